@@ -1,0 +1,76 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "processor/ChannelState.h"
+
+class QuorvellProcessor : public juce::AudioProcessor
+{
+public:
+    QuorvellProcessor();
+    ~QuorvellProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    static constexpr int scopeSize = 64;
+
+    juce::AudioProcessorValueTreeState parameters;
+    std::atomic<float> inputLevelDb { -120.0f };
+    std::array<std::atomic<float>, scopeSize> scopeRing {};
+    std::atomic<int> scopeWriteIndex { 0 };
+
+private:
+    // Lets the tests read the engine's private state; the plug-in itself never uses it.
+    friend struct QuorvellProcessorTestAccess;
+
+    void pushParamsToEngine();
+
+    int scopeDecimation = 64;
+    int scopeCountdown = 1;
+    double currentSampleRate = 44100.0;
+    double oversampledRate = 352800.0;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    std::vector<ChannelState> channelStates;
+    juce::SmoothedValue<float> smoothedDrive;
+    juce::SmoothedValue<float> smoothedMix;
+    juce::SmoothedValue<float> smoothedCutoff;
+    juce::SmoothedValue<float> smoothedResonance;
+    juce::SmoothedValue<float> smoothedRate;
+    juce::SmoothedValue<float> smoothedOutputGain;
+    int engineMode = 0;
+    int bitDepth = 12;
+    float lastFilterRate = -1.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvellProcessor)
+};
