@@ -1,6 +1,10 @@
 #include "processor/QuorvellProcessor.h"
 
 #include "editor/QuorvellEditor.h"
+#include "processor/SamplerTanh.h"
+
+#include <cmath>
+#include <limits>
 
 QuorvellProcessor::QuorvellProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -90,22 +94,306 @@ void QuorvellProcessor::setStateInformation (const void* data, int sizeInBytes)
 }
 
 //==============================================================================
+namespace
+{
+// Ramp times of the parameter smoothers.
+constexpr double driveMixRampSeconds = 0.02;
+constexpr double filterRateRampSeconds = 0.03; // rate, cutoff and resonance
+constexpr double outputRampSeconds = 0.02;
+
+// A repeated push of (almost) the same value must not restart a ramp that is under way: a target
+// within float rounding of the present one is no change. Written out because JUCE 7's
+// SmoothedValue compares exactly and its approximatelyEqual measures against the signed maximum.
+bool isSameTarget (float a, float b) noexcept
+{
+    if (! (std::isfinite (a) && std::isfinite (b)))
+        return a == b;
+
+    const auto diff = std::abs (a - b);
+    return diff <= std::numeric_limits<float>::min()
+           || diff <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
+}
+
+void rampTo (juce::SmoothedValue<float>& smoother, float target) noexcept
+{
+    if (! isSameTarget (target, smoother.getTargetValue()))
+        smoother.setTargetValue (target);
+}
+} // namespace
+
 void QuorvellProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    juce::ignoreUnused (sampleRate, samplesPerBlock);
+    currentSampleRate = sampleRate;
+    oversampledRate = sampleRate * 8.0;
+
+    const auto numChannels = std::max (1, getTotalNumOutputChannels());
+
+    // Three 2x half-band FIR stages: linear phase, so the dry path stays aligned with the host's
+    // latency compensation. The fractional part of the delay is left uncompensated.
+    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
+        (size_t) numChannels, 3, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false);
+    preparedBlockSize = std::max (1, samplesPerBlock);
+    oversampler->initProcessing ((size_t) preparedBlockSize);
+
+    const auto oversampledBlock = (size_t) preparedBlockSize * 8;
+    driveRamp.assign (oversampledBlock, 0.0f);
+    mixRamp.assign (oversampledBlock, 0.0f);
+    chainScratch.assign (oversampledBlock, 0.0f);
+
+    channelStates.clear();
+    channelStates.resize ((size_t) numChannels);
+
+    // Every block designs second-order lowpasses into these filters. Giving them that shape now
+    // (a second-order pass-through) lets the filters size their memory here rather than on the
+    // audio thread at their first sample; the memory is zeroed below either way.
+    for (auto& state : channelStates)
+        for (auto* filter : { &state.antiAliasFilter, &state.reconstructionFilter })
+        {
+            *filter->coefficients = std::array<float, 6> { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
+            filter->reset();
+        }
+
+    smoothedDrive.reset (oversampledRate, driveMixRampSeconds);
+    smoothedMix.reset (oversampledRate, driveMixRampSeconds);
+    smoothedCutoff.reset (currentSampleRate, filterRateRampSeconds);
+    smoothedResonance.reset (currentSampleRate, filterRateRampSeconds);
+    smoothedRate.reset (currentSampleRate, filterRateRampSeconds);
+    smoothedOutputGain.reset (currentSampleRate, outputRampSeconds);
+
+    // The 64 scope entries span about 12 ms of audio.
+    scopeDecimation = std::max (1, (int) std::round (oversampledRate * 0.012 / scopeSize));
+
+    lastFilterRate = -1.0f; // the next block designs the sampler lowpasses afresh
+
+    oversampler->reset();
+    for (auto& state : channelStates)
+    {
+        state.antiAliasFilter.reset();
+        state.reconstructionFilter.reset();
+        state.samplePhase = 0.0;
+        state.heldSample = 0.0f;
+        std::fill (std::begin (state.ladderState), std::end (state.ladderState), 0.0f);
+    }
+
+    for (auto& entry : scopeRing)
+        entry.store (0.0f, std::memory_order_relaxed);
+    scopeWriteIndex.store (0, std::memory_order_relaxed);
+    scopeCountdown = 1;
+
     pushParamsToEngine();
+    setLatencySamples ((int) std::ceil (oversampler->getLatencyInSamples()));
 }
 
 void QuorvellProcessor::releaseResources() {}
 
-void QuorvellProcessor::pushParamsToEngine() {}
+void QuorvellProcessor::pushParamsToEngine()
+{
+    // A value that is not a finite number (a broken host or automation lane) is ignored, so the
+    // engine keeps the last valid one and no filter or ladder state is ever poisoned by it.
+    const auto read = [this] (const char* id, float& value)
+    {
+        value = parameters.getRawParameterValue (id)->load();
+        return std::isfinite (value);
+    };
+
+    float value = 0.0f;
+
+    // "mode" and "bits" are whole numbers truncated toward zero; the comparisons below give that
+    // truncation's result without converting an out-of-range float to int.
+    if (read ("mode", value))
+        engineMode = (value >= 1.0f && value < 2.0f) ? 1 : 0;
+
+    if (read ("bits", value))
+        bitDepth = value >= 25.0f ? 24 : (value < 3.0f ? 2 : (int) value);
+
+    if (read ("drive", value))
+        rampTo (smoothedDrive, value);
+
+    if (read ("rate", value))
+        rampTo (smoothedRate, value);
+
+    if (read ("cutoff", value))
+        rampTo (smoothedCutoff, value);
+
+    if (read ("resonance", value))
+        rampTo (smoothedResonance, juce::jlimit (0.0f, 1.0f, value));
+
+    if (read ("mix", value))
+        rampTo (smoothedMix, juce::jlimit (0.0f, 1.0f, value));
+
+    if (read ("output", value))
+        rampTo (smoothedOutputGain, juce::Decibels::decibelsToGain (value));
+}
 
 void QuorvellProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
 
+    const auto numSamples = buffer.getNumSamples();
+
     for (auto ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
-        buffer.clear (ch, 0, buffer.getNumSamples());
+        buffer.clear (ch, 0, numSamples);
+
+    // Input meter: the block's peak in dB, rising fast and falling slowly.
+    {
+        const auto peak = numSamples > 0 ? buffer.getMagnitude (0, numSamples) : 0.0f;
+        const auto level = peak > 0.000001f ? juce::Decibels::gainToDecibels (peak) : -120.0f;
+        const auto previous = inputLevelDb.load (std::memory_order_relaxed);
+        const auto k = level > previous ? 0.3f : 0.92f;
+        inputLevelDb.store (k * previous + (1.0f - k) * level, std::memory_order_relaxed);
+    }
+
+    pushParamsToEngine();
+
+    if (oversampler == nullptr)
+    {
+        setLatencySamples (0);
+        return;
+    }
+
+    const auto numChannels = std::min (buffer.getNumChannels(), (int) channelStates.size());
+
+    // Channels beyond the prepared ones have no engine state; passed through unprocessed they
+    // would run 65 samples ahead of the others, so they are silenced.
+    for (auto ch = numChannels; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, numSamples);
+
+    // The oversampler holds one prepared block; a longer block is run in pieces of that size.
+    if (numChannels > 0)
+        for (auto start = 0; start < numSamples; start += preparedBlockSize)
+            processSegment (buffer, numChannels, start, std::min (preparedBlockSize, numSamples - start));
+
+    setLatencySamples ((int) std::ceil (oversampler->getLatencyInSamples()));
+}
+
+void QuorvellProcessor::processSegment (juce::AudioBuffer<float>& buffer, int numChannels, int startSample,
+                                        int numSamples)
+{
+    // Values that hold for the whole block: rate, cutoff and resonance move in block-sized steps.
+    const auto halfRate = (float) (0.5 * oversampledRate);
+    const auto rate = smoothedRate.skip (numSamples);
+    const auto effectiveRate = rate < 1000.0f ? 1000.0f : std::min (rate, halfRate);
+    const auto cutoff = smoothedCutoff.skip (numSamples);
+    const auto resonance = smoothedResonance.skip (numSamples);
+
+    // The ladder's cutoff stays below the oversampled Nyquist frequency, where its one-pole
+    // stages would turn unstable.
+    const auto cutoffCap = (float) (0.45f * oversampledRate);
+    const auto ladderCutoff = cutoff < 20.0f ? 20.0f : std::min (cutoff, cutoffCap);
+    const auto ladderPole = std::exp (-6.2831855f * ladderCutoff / (float) oversampledRate);
+    const auto ladderGain = 1.0f - ladderPole;
+    const auto sampleStep = std::min ((double) effectiveRate / oversampledRate, 0.5);
+    const auto feedback = -4.0f * resonance;
+
+    // Sampler lowpasses: anti-alias before the hold and reconstruction after it, both at 0.45 of
+    // the sampling rate. Designed again only when the rate has really moved, and written into
+    // each filter's own coefficients so nothing is allocated here.
+    if (std::abs (effectiveRate - lastFilterRate) > 0.5f)
+    {
+        auto frequency = std::min (cutoffCap, 0.45f * effectiveRate);
+        frequency = frequency < 20.0f ? 20.0f : std::min (frequency, (float) (0.49 * oversampledRate));
+
+        const auto design = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (oversampledRate, frequency);
+
+        for (auto& state : channelStates)
+        {
+            *state.antiAliasFilter.coefficients = design;
+            *state.reconstructionFilter.coefficients = design;
+        }
+
+        lastFilterRate = effectiveRate;
+    }
+
+    juce::dsp::AudioBlock<float> hostBlock (buffer.getArrayOfWritePointers(), (size_t) numChannels,
+                                            (size_t) startSample, (size_t) numSamples);
+    auto upsampled = oversampler->processSamplesUp (hostBlock);
+    const auto oversampledCount = (int) upsampled.getNumSamples();
+
+    // Drive and mix ramp every oversampled sample; every channel replays the same ramp.
+    {
+        auto drive = smoothedDrive;
+        auto mix = smoothedMix;
+        for (auto i = 0; i < oversampledCount; ++i)
+        {
+            driveRamp[(size_t) i] = drive.getNextValue();
+            mixRamp[(size_t) i] = mix.getNextValue();
+        }
+    }
+
+    for (auto ch = 0; ch < numChannels; ++ch)
+        runChain (channelStates[(size_t) ch], upsampled.getChannelPointer ((size_t) ch), oversampledCount,
+                  ch == 0, sampleStep, ladderGain, feedback);
+
+    smoothedDrive.skip (oversampledCount);
+    smoothedMix.skip (oversampledCount);
+
+    oversampler->processSamplesDown (hostBlock);
+
+    for (auto i = 0; i < numSamples; ++i)
+    {
+        const auto gain = smoothedOutputGain.getNextValue();
+        for (auto ch = 0; ch < numChannels; ++ch)
+            buffer.getWritePointer (ch)[startSample + i] *= gain;
+    }
+}
+
+void QuorvellProcessor::runChain (ChannelState& state, float* samples, int numSamples, bool feedsScope,
+                                  double sampleStep, float ladderGain, float feedback)
+{
+    auto* shaped = chainScratch.data();
+
+    // Drive: tanh saturation normalised so that full scale stays full scale; no drive, no change.
+    for (auto i = 0; i < numSamples; ++i)
+    {
+        const auto d = driveRamp[(size_t) i];
+        const auto dry = samples[i];
+        shaped[i] = d > 0.0f ? samplerTanh (dry * (d + 1.0f)) / samplerTanh (d + 1.0f) : dry;
+    }
+
+    const auto levels = std::ldexp (1.0f, bitDepth - 1);
+    const auto maxCode = levels - 1.0f;
+    auto* z = state.ladderState;
+
+    for (auto i = 0; i < numSamples; ++i)
+    {
+        const auto s = state.antiAliasFilter.processSample (shaped[i]);
+
+        // Sample-and-hold at the effective rate, quantised to bitDepth bits.
+        state.samplePhase += sampleStep;
+        if (state.samplePhase >= 1.0)
+        {
+            state.samplePhase -= 1.0;
+            const auto q = juce::jlimit (-levels, maxCode, std::round (s * maxCode));
+            state.heldSample = q / maxCode;
+        }
+
+        if (feedsScope && scopeCountdown-- <= 1)
+        {
+            scopeCountdown = scopeDecimation;
+            const auto index = scopeWriteIndex.load (std::memory_order_relaxed);
+            scopeRing[(size_t) index].store (state.heldSample, std::memory_order_relaxed);
+            scopeWriteIndex.store ((index + 1) & (scopeSize - 1), std::memory_order_relaxed);
+        }
+
+        // "S950" smooths the staircase; "SP" keeps its steps.
+        const auto held = engineMode == 1 ? state.reconstructionFilter.processSample (state.heldSample)
+                                          : state.heldSample;
+
+        // Resonant lowpass: four one-pole stages, the feedback saturated at the first one's input.
+        const auto u = samplerTanh (feedback * z[3] + held);
+        z[0] = (u - z[0]) * ladderGain + z[0];
+        z[1] = (z[0] - z[1]) * ladderGain + z[1];
+        z[2] = (z[1] - z[2]) * ladderGain + z[2];
+        z[3] = (z[2] - z[3]) * ladderGain + z[3];
+        shaped[i] = z[3];
+    }
+
+    // Mix against the oversampled input before the drive.
+    for (auto i = 0; i < numSamples; ++i)
+    {
+        const auto m = mixRamp[(size_t) i];
+        samples[i] = (1.0f - m) * samples[i] + shaped[i] * m;
+    }
 }
 
 //==============================================================================

@@ -55,6 +55,9 @@ private:
     friend struct QuorvellProcessorTestAccess;
 
     void pushParamsToEngine();
+    void processSegment (juce::AudioBuffer<float>& buffer, int numChannels, int startSample, int numSamples);
+    void runChain (ChannelState& state, float* samples, int numSamples, bool feedsScope,
+                   double sampleStep, float ladderGain, float feedback);
 
     int scopeDecimation = 64;
     int scopeCountdown = 1;
@@ -71,6 +74,13 @@ private:
     int engineMode = 0;
     int bitDepth = 12;
     float lastFilterRate = -1.0f;
+
+    // Largest block the oversampler was sized for; longer host blocks are run in pieces of it.
+    int preparedBlockSize = 0;
+    // Per-block work space, sized by prepareToPlay for one prepared block at the oversampled rate:
+    // the drive and mix ramps (identical for every channel, so worked out once) and the signal
+    // between the chain's stages.
+    std::vector<float> driveRamp, mixRamp, chainScratch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvellProcessor)
 };
