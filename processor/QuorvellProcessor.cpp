@@ -1,6 +1,7 @@
 #include "processor/QuorvellProcessor.h"
 
 #include "editor/QuorvellEditor.h"
+#include "processor/SampleQuantiser.h"
 #include "processor/SamplerTanh.h"
 
 #include <cmath>
@@ -119,6 +120,115 @@ void rampTo (juce::SmoothedValue<float>& smoother, float target) noexcept
     if (! isSameTarget (target, smoother.getTargetValue()))
         smoother.setTargetValue (target);
 }
+
+// Drive: tanh saturation normalised so that full scale stays full scale; no drive, no change.
+// While the drive holds still its normaliser tanh (d + 1) is the same for every sample.
+void drive (const float* in, float* out, int numSamples, const float* rampedDrive, float steadyDrive) noexcept
+{
+    if (rampedDrive != nullptr)
+    {
+        for (auto i = 0; i < numSamples; ++i)
+        {
+            const auto d = rampedDrive[i];
+            out[i] = d > 0.0f ? samplerTanh (in[i] * (d + 1.0f)) / samplerTanh (d + 1.0f) : in[i];
+        }
+    }
+    else if (steadyDrive > 0.0f)
+    {
+        const auto gain = steadyDrive + 1.0f;
+        const auto normaliser = samplerTanh (gain);
+        for (auto i = 0; i < numSamples; ++i)
+            out[i] = samplerTanh (in[i] * gain) / normaliser;
+    }
+    else
+    {
+        std::copy (in, in + numSamples, out);
+    }
+}
+
+// Mix: the processed signal against the oversampled input before the drive.
+void mix (float* dryAndOut, const float* wet, int numSamples, const float* rampedMix, float steadyMix) noexcept
+{
+    if (rampedMix != nullptr)
+    {
+        for (auto i = 0; i < numSamples; ++i)
+        {
+            const auto m = rampedMix[i];
+            dryAndOut[i] = (1.0f - m) * dryAndOut[i] + wet[i] * m;
+        }
+    }
+    else
+    {
+        const auto dryShare = 1.0f - steadyMix;
+        for (auto i = 0; i < numSamples; ++i)
+            dryAndOut[i] = dryShare * dryAndOut[i] + wet[i] * steadyMix;
+    }
+}
+
+// The stretch of the chain that carries state from one oversampled sample to the next:
+// anti-alias lowpass, sample-and-hold with its quantiser, the reconstruction lowpass ("S950"
+// only) and the resonant ladder. Written without branches inside the loop, so that two channels
+// can overlap and the irregular sampling instants cost no mispredicted jumps.
+struct HeldPath
+{
+    double sampleStep;
+    float levels, maxCode; // 2^(bits - 1) and 2^(bits - 1) - 1
+    float ladderGain, feedback;
+
+    template <int NumChannels, bool reconstruct>
+    void run (ChannelState* states, float* const* signal, float* heldOfFirst, int numSamples) const noexcept
+    {
+        double phase[NumChannels];
+        float held[NumChannels], z0[NumChannels], z1[NumChannels], z2[NumChannels], z3[NumChannels];
+
+        for (auto k = 0; k < NumChannels; ++k)
+        {
+            phase[k] = states[k].samplePhase;
+            held[k] = states[k].heldSample;
+            z0[k] = states[k].ladderState[0];
+            z1[k] = states[k].ladderState[1];
+            z2[k] = states[k].ladderState[2];
+            z3[k] = states[k].ladderState[3];
+        }
+
+        for (auto i = 0; i < numSamples; ++i)
+        {
+            for (auto k = 0; k < NumChannels; ++k)
+            {
+                const auto s = states[k].antiAliasFilter.processSample (signal[k][i]);
+
+                // Sample-and-hold: a new sample is taken each time the clock's phase wraps.
+                phase[k] += sampleStep;
+                const auto take = phase[k] >= 1.0;
+                phase[k] = take ? phase[k] - 1.0 : phase[k];
+                held[k] = take ? quantiseSample (s, levels, maxCode) : held[k];
+
+                const auto h = reconstruct ? states[k].reconstructionFilter.processSample (held[k]) : held[k];
+
+                // Resonant ladder: four one-pole stages, the feedback saturated at the first input.
+                const auto u = samplerTanh (feedback * z3[k] + h);
+                z0[k] = (u - z0[k]) * ladderGain + z0[k];
+                z1[k] = (z0[k] - z1[k]) * ladderGain + z1[k];
+                z2[k] = (z1[k] - z2[k]) * ladderGain + z2[k];
+                z3[k] = (z2[k] - z3[k]) * ladderGain + z3[k];
+                signal[k][i] = z3[k];
+            }
+
+            if (heldOfFirst != nullptr)
+                heldOfFirst[i] = held[0];
+        }
+
+        for (auto k = 0; k < NumChannels; ++k)
+        {
+            states[k].samplePhase = phase[k];
+            states[k].heldSample = held[k];
+            states[k].ladderState[0] = z0[k];
+            states[k].ladderState[1] = z1[k];
+            states[k].ladderState[2] = z2[k];
+            states[k].ladderState[3] = z3[k];
+        }
+    }
+};
 } // namespace
 
 void QuorvellProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
@@ -138,7 +248,8 @@ void QuorvellProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     const auto oversampledBlock = (size_t) preparedBlockSize * 8;
     driveRamp.assign (oversampledBlock, 0.0f);
     mixRamp.assign (oversampledBlock, 0.0f);
-    chainScratch.assign (oversampledBlock, 0.0f);
+    chainScratch.assign (oversampledBlock * 2, 0.0f);
+    heldTrace.assign (oversampledBlock, 0.0f);
 
     channelStates.clear();
     channelStates.resize ((size_t) numChannels);
@@ -266,6 +377,21 @@ void QuorvellProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     setLatencySamples ((int) std::ceil (oversampler->getLatencyInSamples()));
 }
 
+void QuorvellProcessor::publishScope (const float* heldSamples, int numSamples)
+{
+    // One entry every scopeDecimation oversampled samples; the countdown runs on across blocks.
+    auto next = std::max (scopeCountdown, 1) - 1;
+
+    for (; next < numSamples; next += scopeDecimation)
+    {
+        const auto index = scopeWriteIndex.load (std::memory_order_relaxed);
+        scopeRing[(size_t) index].store (heldSamples[next], std::memory_order_relaxed);
+        scopeWriteIndex.store ((index + 1) & (scopeSize - 1), std::memory_order_relaxed);
+    }
+
+    scopeCountdown = next - numSamples + 1;
+}
+
 void QuorvellProcessor::processSegment (juce::AudioBuffer<float>& buffer, int numChannels, int startSample,
                                         int numSamples)
 {
@@ -310,6 +436,8 @@ void QuorvellProcessor::processSegment (juce::AudioBuffer<float>& buffer, int nu
     const auto oversampledCount = (int) upsampled.getNumSamples();
 
     // Drive and mix ramp every oversampled sample; every channel replays the same ramp.
+    const auto driveRamps = smoothedDrive.isSmoothing();
+    const auto mixRamps = smoothedMix.isSmoothing();
     {
         auto drive = smoothedDrive;
         auto mix = smoothedMix;
@@ -320,79 +448,52 @@ void QuorvellProcessor::processSegment (juce::AudioBuffer<float>& buffer, int nu
         }
     }
 
-    for (auto ch = 0; ch < numChannels; ++ch)
-        runChain (channelStates[(size_t) ch], upsampled.getChannelPointer ((size_t) ch), oversampledCount,
-                  ch == 0, sampleStep, ladderGain, feedback);
+    const auto levels = std::ldexp (1.0f, bitDepth - 1);
+    const HeldPath path { sampleStep, levels, levels - 1.0f, ladderGain, feedback };
+
+    for (auto first = 0; first < numChannels; first += 2)
+    {
+        // The held path carries each channel's filter and ladder state from sample to sample;
+        // the two channels of a stereo pair run side by side so that their dependency chains
+        // overlap. The held samples of channel 0 are kept for the scope.
+        const auto pair = std::min (2, numChannels - first);
+        float* wet[2] = {};
+
+        for (auto k = 0; k < pair; ++k)
+        {
+            wet[k] = chainScratch.data() + (size_t) k * (size_t) oversampledCount;
+            drive (upsampled.getChannelPointer ((size_t) (first + k)), wet[k], oversampledCount,
+                   driveRamps ? driveRamp.data() : nullptr, smoothedDrive.getTargetValue());
+        }
+
+        auto* held = first == 0 ? heldTrace.data() : nullptr;
+        auto* states = &channelStates[(size_t) first];
+
+        if (engineMode == 1)
+            pair == 2 ? path.run<2, true> (states, wet, held, oversampledCount)
+                      : path.run<1, true> (states, wet, held, oversampledCount);
+        else
+            pair == 2 ? path.run<2, false> (states, wet, held, oversampledCount)
+                      : path.run<1, false> (states, wet, held, oversampledCount);
+
+        for (auto k = 0; k < pair; ++k)
+            mix (upsampled.getChannelPointer ((size_t) (first + k)), wet[k], oversampledCount,
+                 mixRamps ? mixRamp.data() : nullptr, smoothedMix.getTargetValue());
+    }
+
+    publishScope (heldTrace.data(), oversampledCount);
 
     smoothedDrive.skip (oversampledCount);
     smoothedMix.skip (oversampledCount);
 
     oversampler->processSamplesDown (hostBlock);
 
+    // Output gain at the host rate.
     for (auto i = 0; i < numSamples; ++i)
     {
         const auto gain = smoothedOutputGain.getNextValue();
         for (auto ch = 0; ch < numChannels; ++ch)
             buffer.getWritePointer (ch)[startSample + i] *= gain;
-    }
-}
-
-void QuorvellProcessor::runChain (ChannelState& state, float* samples, int numSamples, bool feedsScope,
-                                  double sampleStep, float ladderGain, float feedback)
-{
-    auto* shaped = chainScratch.data();
-
-    // Drive: tanh saturation normalised so that full scale stays full scale; no drive, no change.
-    for (auto i = 0; i < numSamples; ++i)
-    {
-        const auto d = driveRamp[(size_t) i];
-        const auto dry = samples[i];
-        shaped[i] = d > 0.0f ? samplerTanh (dry * (d + 1.0f)) / samplerTanh (d + 1.0f) : dry;
-    }
-
-    const auto levels = std::ldexp (1.0f, bitDepth - 1);
-    const auto maxCode = levels - 1.0f;
-    auto* z = state.ladderState;
-
-    for (auto i = 0; i < numSamples; ++i)
-    {
-        const auto s = state.antiAliasFilter.processSample (shaped[i]);
-
-        // Sample-and-hold at the effective rate, quantised to bitDepth bits.
-        state.samplePhase += sampleStep;
-        if (state.samplePhase >= 1.0)
-        {
-            state.samplePhase -= 1.0;
-            const auto q = juce::jlimit (-levels, maxCode, std::round (s * maxCode));
-            state.heldSample = q / maxCode;
-        }
-
-        if (feedsScope && scopeCountdown-- <= 1)
-        {
-            scopeCountdown = scopeDecimation;
-            const auto index = scopeWriteIndex.load (std::memory_order_relaxed);
-            scopeRing[(size_t) index].store (state.heldSample, std::memory_order_relaxed);
-            scopeWriteIndex.store ((index + 1) & (scopeSize - 1), std::memory_order_relaxed);
-        }
-
-        // "S950" smooths the staircase; "SP" keeps its steps.
-        const auto held = engineMode == 1 ? state.reconstructionFilter.processSample (state.heldSample)
-                                          : state.heldSample;
-
-        // Resonant lowpass: four one-pole stages, the feedback saturated at the first one's input.
-        const auto u = samplerTanh (feedback * z[3] + held);
-        z[0] = (u - z[0]) * ladderGain + z[0];
-        z[1] = (z[0] - z[1]) * ladderGain + z[1];
-        z[2] = (z[1] - z[2]) * ladderGain + z[2];
-        z[3] = (z[2] - z[3]) * ladderGain + z[3];
-        shaped[i] = z[3];
-    }
-
-    // Mix against the oversampled input before the drive.
-    for (auto i = 0; i < numSamples; ++i)
-    {
-        const auto m = mixRamp[(size_t) i];
-        samples[i] = (1.0f - m) * samples[i] + shaped[i] * m;
     }
 }
 

@@ -56,8 +56,7 @@ private:
 
     void pushParamsToEngine();
     void processSegment (juce::AudioBuffer<float>& buffer, int numChannels, int startSample, int numSamples);
-    void runChain (ChannelState& state, float* samples, int numSamples, bool feedsScope,
-                   double sampleStep, float ladderGain, float feedback);
+    void publishScope (const float* heldSamples, int numSamples);
 
     int scopeDecimation = 64;
     int scopeCountdown = 1;
@@ -78,9 +77,9 @@ private:
     // Largest block the oversampler was sized for; longer host blocks are run in pieces of it.
     int preparedBlockSize = 0;
     // Per-block work space, sized by prepareToPlay for one prepared block at the oversampled rate:
-    // the drive and mix ramps (identical for every channel, so worked out once) and the signal
-    // between the chain's stages.
-    std::vector<float> driveRamp, mixRamp, chainScratch;
+    // the drive and mix ramps (identical for every channel, so worked out once), the signal of a
+    // channel pair between the chain's stages and channel 0's held samples for the scope.
+    std::vector<float> driveRamp, mixRamp, chainScratch, heldTrace;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvellProcessor)
 };
