@@ -213,7 +213,7 @@ TEST (EngineReference, ProcessBlockMatchesThePlainChainSampleForSample)
     const std::vector<ReferenceRow> rows = {
         { "defaults SP 44.1k stereo", 44100.0, 512, 2, 2.0, {} },
         { "S950 with a rate ramp 48k", 48000.0, 64, 2, 2.0,
-          { { 0.0, "mode", 1.0f }, { 0.7, "rate", 8000.0f }, { 1.3, "rate", 38000.0f }, { 1.6, "mode", 0.0f } } },
+          { { 0.0, "mode", 1.0f }, { 0.7, "rate", 8000.0f }, { 1.3, "rate", 38000.0f }, { 1.5, "mode", 0.0f }, { 1.8, "mode", 1.0f } } },
         { "4 bits, no drive 96k mono", 96000.0, 512, 1, 1.5,
           { { 0.0, "bits", 4.0f }, { 0.0, "drive", 0.0f }, { 0.8, "drive", 6.5f } } },
         { "16 bits, resonance near 1, block of 1", 44100.0, 1, 1, 0.5,
