@@ -35,7 +35,8 @@ inline float samplerTanh (float x) noexcept
     using namespace samplerTanhDetail;
 
     // tanhf is exactly +-1 beyond about 9.01; capping there keeps e^2|x| finite. A NaN passes.
-    const double a = std::fmin (std::fabs ((double) x), 10.0);
+    const double magnitude = std::fabs ((double) x);
+    const double a = magnitude > 10.0 ? 10.0 : magnitude;
     const double twoA = 2.0 * a; // exact
 
     // 2|x| = k ln2 + r with |r| <= ln2 / 2; adding 1.5 * 2^52 rounds to the nearest integer and
