@@ -175,13 +175,13 @@ struct HeldPath
     float levels, maxCode; // 2^(bits - 1) and 2^(bits - 1) - 1
     float ladderGain, feedback;
 
-    template <int NumChannels, bool reconstruct>
+    template <std::size_t NumChannels, bool reconstruct>
     void run (ChannelState* states, float* const* signal, float* heldOfFirst, int numSamples) const noexcept
     {
         double phase[NumChannels];
         float held[NumChannels], z0[NumChannels], z1[NumChannels], z2[NumChannels], z3[NumChannels];
 
-        for (auto k = 0; k < NumChannels; ++k)
+        for (std::size_t k = 0; k < NumChannels; ++k)
         {
             phase[k] = states[k].samplePhase;
             held[k] = states[k].heldSample;
@@ -193,7 +193,7 @@ struct HeldPath
 
         for (auto i = 0; i < numSamples; ++i)
         {
-            for (auto k = 0; k < NumChannels; ++k)
+            for (std::size_t k = 0; k < NumChannels; ++k)
             {
                 const auto s = states[k].antiAliasFilter.processSample (signal[k][i]);
 
@@ -218,7 +218,7 @@ struct HeldPath
                 heldOfFirst[i] = held[0];
         }
 
-        for (auto k = 0; k < NumChannels; ++k)
+        for (std::size_t k = 0; k < NumChannels; ++k)
         {
             states[k].samplePhase = phase[k];
             states[k].heldSample = held[k];

@@ -34,9 +34,18 @@ inline float samplerTanh (float x) noexcept
 {
     using namespace samplerTanhDetail;
 
-    // tanhf is exactly +-1 beyond about 9.01; capping there keeps e^2|x| finite. A NaN passes.
-    const double magnitude = std::fabs ((double) x);
-    const double a = magnitude > 10.0 ? 10.0 : magnitude;
+    // tanhf is exactly +-1 beyond about 9.01; capping |x| at 10 keeps e^2|x| finite. The cap works
+    // on the bit pattern, since integer comparisons (unlike float ones) let the compiler vectorise
+    // loops over this function; patterns above infinity's are NaNs and pass.
+    constexpr std::uint32_t tenBits = 0x41200000, infinityBits = 0x7f800000;
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    bits &= 0x7fffffff;
+    const std::uint32_t capMask = 0u - (std::uint32_t) (bits - tenBits - 1u < infinityBits - tenBits);
+    bits = (bits & ~capMask) | (tenBits & capMask);
+    float magnitude;
+    std::memcpy (&magnitude, &bits, sizeof magnitude);
+    const double a = magnitude;
     const double twoA = 2.0 * a; // exact
 
     // 2|x| = k ln2 + r with |r| <= ln2 / 2; adding 1.5 * 2^52 rounds to the nearest integer and
