@@ -38,9 +38,10 @@ void QuorvellKnob::mouseDown (const juce::MouseEvent& e)
 
 void QuorvellKnob::mouseDrag (const juce::MouseEvent& e)
 {
-    // A drag that began with a right press belongs to the menu. The slider's own drag state is
-    // left over from the last left press, so passing this on would move the value without a
-    // change gesture once the menu has gone (e.g. closed with Escape while the button is held).
+    // A drag with the right button held began with the press that opened the menu. Once the menu
+    // has gone (closed with Escape while the button is still held) such a drag reaches the knob
+    // again; with shift held, the fine drag would move the value from an anchor left over from an
+    // earlier press, outside any change gesture. The slider itself ignores it: its drag ended.
     if (e.mods.isRightButtonDown())
         return;
 
