@@ -9,7 +9,14 @@ QuorvellKnob::QuorvellKnob()
     setScrollWheelEnabled (true);
 }
 
-QuorvellKnob::~QuorvellKnob() = default;
+QuorvellKnob::~QuorvellKnob()
+{
+    // A menu left open would outlive the knob it acts on (JUCE's menu does not close when its
+    // target component goes); it closes as if dismissed. Menus are modal, so while this knob's is
+    // open it is the only one.
+    if (menuShowing)
+        juce::PopupMenu::dismissAllActiveMenus();
+}
 
 void QuorvellKnob::mouseDown (const juce::MouseEvent& e)
 {
@@ -23,11 +30,14 @@ void QuorvellKnob::mouseDown (const juce::MouseEvent& e)
         menu.addItem (resetToDefaultItem, "Reset to default");
 
         // The choice arrives later; the knob may be gone by then.
+        menuShowing = true;
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
                             [knob = juce::Component::SafePointer<QuorvellKnob> (this)] (int chosenItemId)
                             {
-                                if (knob != nullptr)
-                                    knob->handleMenuResult (chosenItemId);
+                                if (knob == nullptr)
+                                    return;
+                                knob->menuShowing = false;
+                                knob->handleMenuResult (chosenItemId);
                             });
         return;
     }

@@ -38,5 +38,8 @@ private:
     int dragStartY = 0;
     double dragStartValue = 0.0;
 
+    // Whether this knob's menu is on screen, so that deleting the knob can take the menu with it.
+    bool menuShowing = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvellKnob)
 };

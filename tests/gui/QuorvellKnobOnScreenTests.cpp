@@ -19,9 +19,9 @@ struct KnobWindow
     KnobWindow()
     {
         window.setLookAndFeel (&lookAndFeel);
-        window.addAndMakeVisible (cutoff.knob);
+        window.addAndMakeVisible (cutoff->knob);
         window.addAndMakeVisible (rate.knob);
-        cutoff.knob.setBounds (20, 20, 74, 74);
+        cutoff->knob.setBounds (20, 20, 74, 74);
         rate.knob.setBounds (120, 20, 108, 108);
         window.setBounds (40, 40, 260, 160);
         window.addToDesktop (0);
@@ -56,9 +56,12 @@ struct KnobWindow
         pump (30);
     }
 
+    // As when the editor closes while the knob's menu is open.
+    void deleteCutoffKnob() { cutoff.reset(); }
+
     MachinedPhosphorLNF lookAndFeel;
     juce::Component window;
-    AttachedKnob cutoff { "cutoff" };
+    std::unique_ptr<AttachedKnob> cutoff = std::make_unique<AttachedKnob> ("cutoff");
     AttachedKnob rate { "rate" };
 };
 
@@ -101,15 +104,15 @@ void type (juce::AlertWindow& prompt, const juce::String& text)
 TEST (QuorvellKnobOnScreen, RightPressShowsTheMenuAndEnterValueOpensThePrompt)
 {
     KnobWindow w;
-    w.mouse (w.cutoff.knob, rightButton);
-    w.mouse (w.cutoff.knob, noButtons);
+    w.mouse (w.cutoff->knob, rightButton);
+    w.mouse (w.cutoff->knob, noButtons);
 
     const auto items = openMenuItems();
     ASSERT_EQ (titles (items), juce::StringArray ({ "Enter value...", "Reset to default" }));
     // The menu is placed at the knob.
     auto* menu = juce::Component::getCurrentlyModalComponent();
-    EXPECT_TRUE (menu->getScreenBounds().expanded (4).intersects (w.cutoff.knob.getScreenBounds()))
-        << menu->getScreenBounds().toString() << " vs " << w.cutoff.knob.getScreenBounds().toString();
+    EXPECT_TRUE (menu->getScreenBounds().expanded (4).intersects (w.cutoff->knob.getScreenBounds()))
+        << menu->getScreenBounds().toString() << " vs " << w.cutoff->knob.getScreenBounds().toString();
 
     items[0]->getActions().invoke (juce::AccessibilityActionType::press);
     pump();
@@ -132,9 +135,9 @@ TEST (QuorvellKnobOnScreen, RightPressShowsTheMenuAndEnterValueOpensThePrompt)
     pump();
 
     EXPECT_EQ (openPrompt(), nullptr);
-    EXPECT_FLOAT_EQ (w.cutoff.rawValue(), 10000.0f);
-    EXPECT_EQ (w.cutoff.events.valueChanges, 1);
-    EXPECT_EQ (w.cutoff.events.gestureBegins, 0);
+    EXPECT_FLOAT_EQ (w.cutoff->rawValue(), 10000.0f);
+    EXPECT_EQ (w.cutoff->events.valueChanges, 1);
+    EXPECT_EQ (w.cutoff->events.gestureBegins, 0);
 }
 
 TEST (QuorvellKnobOnScreen, OnlyTheRightButtonOpensTheMenuAndItNeverTurnsTheKnob)
@@ -158,7 +161,7 @@ TEST (QuorvellKnobOnScreen, OnlyTheRightButtonOpensTheMenuAndItNeverTurnsTheKnob
     {
         SCOPED_TRACE (row.what);
         KnobWindow w;
-        auto& k = row.onRateDial ? w.rate : w.cutoff;
+        auto& k = row.onRateDial ? w.rate : *w.cutoff;
 
         // An earlier ordinary drag leaves the slider's own drag state behind.
         w.mouse (k.knob, leftButton);
@@ -190,6 +193,20 @@ TEST (QuorvellKnobOnScreen, OnlyTheRightButtonOpensTheMenuAndItNeverTurnsTheKnob
             EXPECT_EQ (k.events.gestureEnds, 1);
         }
     }
+}
+
+TEST (QuorvellKnobOnScreen, DeletingTheKnobClosesItsMenu)
+{
+    KnobWindow w;
+    w.mouse (w.cutoff->knob, rightButton);
+    w.mouse (w.cutoff->knob, noButtons);
+    ASSERT_EQ (titles (openMenuItems()).size(), 2);
+
+    w.deleteCutoffKnob();
+    pump();
+
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
 }
 
 TEST (QuorvellKnobOnScreen, HowThePromptClosesDecidesWhetherTheValueIsSet)
