@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ArtefactPng.h"
 #include "KnobTestRig.h"
 #include "editor/MachinedPhosphorLNF.h"
 
@@ -114,6 +115,8 @@ TEST (QuorvellKnobOnScreen, RightPressShowsTheMenuAndEnterValueOpensThePrompt)
     EXPECT_TRUE (menu->getScreenBounds().expanded (4).intersects (w.cutoff->knob.getScreenBounds()))
         << menu->getScreenBounds().toString() << " vs " << w.cutoff->knob.getScreenBounds().toString();
 
+    EXPECT_TRUE (writeArtefactPng (menu->createComponentSnapshot (menu->getLocalBounds()), "knob-menu.png"));
+
     items[0]->getActions().invoke (juce::AccessibilityActionType::press);
     pump();
 
@@ -131,6 +134,7 @@ TEST (QuorvellKnobOnScreen, RightPressShowsTheMenuAndEnterValueOpensThePrompt)
     ASSERT_TRUE (field->hasKeyboardFocus (false));
     type (*prompt, "1e4");
     EXPECT_EQ (field->getText(), "1e4");
+    EXPECT_TRUE (writeArtefactPng (prompt->createComponentSnapshot (prompt->getLocalBounds()), "knob-prompt.png"));
     prompt->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
     pump();
 

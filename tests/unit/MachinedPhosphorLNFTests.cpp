@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ArtefactPng.h"
 #include "KnobTestRig.h"
 #include "editor/MP.h"
 #include "editor/MachinedPhosphorLNF.h"
@@ -82,22 +83,6 @@ float distanceToSegment (juce::Point<float> p, juce::Point<float> a, juce::Point
     return juce::Line<float> (a, b).getDistanceFromPoint (p, nearest);
 }
 
-juce::File artefact (const juce::String& name)
-{
-    auto dir = juce::File (QUORVELL_ARTEFACT_DIR);
-    dir.createDirectory();
-    return dir.getChildFile (name);
-}
-
-void writePng (const juce::Image& image, const juce::String& name)
-{
-    auto file = artefact (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
 TEST (MachinedPhosphorLNF, PointerAndTipStandWhereTheValueSays)
 {
     // All renders on the panel colour at three times their size, one row per case, to look at.
@@ -116,7 +101,7 @@ TEST (MachinedPhosphorLNF, PointerAndTipStandWhereTheValueSays)
                               + "-pos" + juce::String (pos, 1);
             SCOPED_TRACE (name);
             const auto image = render (c, pos);
-            writePng (image, "knob-" + name + ".png");
+            EXPECT_TRUE (writeArtefactPng (image, "knob-" + name + ".png"));
             sheetGraphics.drawImageTransformed (
                 image, juce::AffineTransform::scale ((float) scale)
                            .translated ((float) (scale * cell * (cellIndex % 3)), (float) (scale * cell * (cellIndex / 3))));
@@ -141,7 +126,7 @@ TEST (MachinedPhosphorLNF, PointerAndTipStandWhereTheValueSays)
             EXPECT_EQ (pixelAt (image, geo.centre.translated (0.0f, -(geo.k + 2.0f))).getAlpha(), 0x00);
         }
     }
-    writePng (sheet, "knobs-sheet.png");
+    EXPECT_TRUE (writeArtefactPng (sheet, "knobs-sheet.png"));
 }
 
 TEST (MachinedPhosphorLNF, TheDataDialsPointerIsWider)
