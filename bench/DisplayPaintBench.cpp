@@ -9,7 +9,7 @@
 #include "support/LiteralDisplayPaint.h"
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -18,26 +18,28 @@ namespace
 {
 constexpr double refreshMs = 33.0;
 
-// Median milliseconds of one paint over `paints` paints, after a few to warm the caches.
-template <typename Paint>
-double medianPaintMs (juce::Image& target, int paints, Paint&& paint)
+// Processor time of this thread, which is what a share of one core means; on a busy machine the
+// wall-clock time also counts the moments the thread waited for a core.
+double threadCpuMs()
 {
-    for (int i = 0; i < 5; ++i)
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
+}
+
+template <typename Paint>
+double paintMs (juce::Image& target, Paint&& paint)
+{
+    const auto start = threadCpuMs();
     {
         juce::Graphics g (target);
         paint (g);
     }
+    return threadCpuMs() - start;
+}
 
-    std::vector<double> times;
-    for (int i = 0; i < paints; ++i)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        {
-            juce::Graphics g (target);
-            paint (g);
-        }
-        times.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
-    }
+double median (std::vector<double> times)
+{
     std::nth_element (times.begin(), times.begin() + (long) times.size() / 2, times.end());
     return times[times.size() / 2];
 }
@@ -63,11 +65,24 @@ int main()
 
     juce::Image target (juce::Image::RGB, display.getWidth(), display.getHeight(), true);
 
-    const auto literalMs = medianPaintMs (target, 60, [&] (juce::Graphics& g) { LiteralDisplayPaint::paint (display, g); });
-    const auto projectMs = medianPaintMs (target, 600, [&] (juce::Graphics& g) { display.paint (g); });
+    // The two paints take turns, so that a busy machine slows both alike.
+    const auto literal = [&] (juce::Graphics& g) { LiteralDisplayPaint::paint (display, g); };
+    const auto project = [&] (juce::Graphics& g) { display.paint (g); };
+    for (int i = 0; i < 5; ++i)
+        paintMs (target, literal), paintMs (target, project);
+
+    std::vector<double> literalTimes, projectTimes;
+    for (int round = 0; round < 80; ++round)
+    {
+        literalTimes.push_back (paintMs (target, literal));
+        for (int i = 0; i < 10; ++i)
+            projectTimes.push_back (paintMs (target, project));
+    }
+    const auto literalMs = median (literalTimes);
+    const auto projectMs = median (projectTimes);
 
     const auto share = [] (double ms) { return 100.0 * ms / refreshMs; };
-    std::printf ("display paint, 232 x 244, median of many paints\n");
+    std::printf ("display paint, 232 x 244, processor time of the painting thread, median of %d and %d paints taken in turns\n", (int) literalTimes.size(), (int) projectTimes.size());
     std::printf ("  literal (direct 9x9 convolution): %8.3f ms  = %6.2f %% of one core at one paint per %.0f ms\n",
                  literalMs, share (literalMs), refreshMs);
     std::printf ("  project (separable, lit area)   : %8.3f ms  = %6.2f %% of one core at one paint per %.0f ms\n",

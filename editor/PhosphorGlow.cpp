@@ -12,6 +12,28 @@ void clearToTransparent (juce::Image& image)
         std::memset (data.getLinePointer (y), 0, (size_t) (data.width * data.pixelStride));
 }
 
+// The four channels of one pixel as one value, so that each tap is one vector multiply-add.
+#if defined(__GNUC__) || defined(__clang__)
+using Float4 = float __attribute__ ((vector_size (16)));
+#else
+struct Float4
+{
+    float v[4];
+    Float4 operator* (float w) const { return { { v[0] * w, v[1] * w, v[2] * w, v[3] * w } }; }
+    Float4& operator+= (const Float4& o) { for (int c = 0; c < 4; ++c) v[c] += o.v[c]; return *this; }
+};
+inline Float4 operator* (float w, const Float4& x) { return x * w; }
+#endif
+
+inline Float4 load4 (const float* p)
+{
+    Float4 x;
+    std::memcpy (&x, p, sizeof (x));
+    return x;
+}
+
+inline void store4 (float* p, const Float4& x) { std::memcpy (p, &x, sizeof (x)); }
+
 bool isTransparentBlack (const juce::uint8* pixel)
 {
     juce::uint32 value;
@@ -67,7 +89,6 @@ void PhosphorGlow::render (int width, int height, const std::function<void (juce
     blur (lit, blurred);
 
     const auto blockCount = (width + blockWidth - 1) / blockWidth;
-    regionOf (litBlocks, blockCount, width, height, litRegion);
     regionOf (blurredBlocks, blockCount, width, height, blurredRegion);
 }
 
@@ -84,8 +105,6 @@ void PhosphorGlow::drawGlow (juce::Graphics& g) const
 
     g.setOpacity (1.0f);
 }
-
-void PhosphorGlow::drawLit (juce::Graphics& g) const { drawParts (g, lit, litRegion); }
 
 void PhosphorGlow::drawParts (juce::Graphics& g, const juce::Image& image, const juce::RectangleList<int>& region)
 {
@@ -112,7 +131,6 @@ void PhosphorGlow::blur (const juce::Image& source, juce::Image& dest)
     const auto paddedBlocks = (width + 2 * radius + blockWidth - 1) / blockWidth;
     const auto rowValues = (size_t) (paddedBlocks * blockWidth * channels);
 
-    litBlocks.assign ((size_t) (blockCount * height), 0);
     blurredBlocks.assign ((size_t) (blockCount * height), 0);
     acrossBlocks.assign ((size_t) (paddedBlocks * height), 0);
     downBlocks.assign ((size_t) (paddedBlocks * paddedHeight), 0);
@@ -147,7 +165,6 @@ void PhosphorGlow::blur (const juce::Image& source, juce::Image& dest)
             if (anyBits == 0)
                 continue;
 
-            litBlocks[(size_t) (y * blockCount + b)] = 1;
             for (int pb = first / blockWidth; pb <= (end - 1 + 2 * radius) / blockWidth; ++pb)
                 acrossBlocks[(size_t) (y * paddedBlocks + pb)] = 1;
 
@@ -157,14 +174,13 @@ void PhosphorGlow::blur (const juce::Image& source, juce::Image& dest)
                 if (isTransparentBlack (pixel))
                     continue;
 
-                float value[channels];
-                for (int c = 0; c < channels; ++c)
-                    value[c] = (float) pixel[c];
+                const Float4 value { (float) pixel[0], (float) pixel[1], (float) pixel[2], (float) pixel[3] };
                 for (int k = 0; k < taps; ++k)
                 {
                     auto* out = across + (x + k) * channels;
-                    for (int c = 0; c < channels; ++c)
-                        out[c] += w[k] * value[c];
+                    auto sum = load4 (out);
+                    sum += w[k] * value;
+                    store4 (out, sum);
                 }
             }
         }
@@ -188,17 +204,14 @@ void PhosphorGlow::blur (const juce::Image& source, juce::Image& dest)
                 if (stored[0] == 0.0f && stored[1] == 0.0f && stored[2] == 0.0f && stored[3] == 0.0f)
                     continue;
 
-                float value[channels];
-                for (int c = 0; c < channels; ++c)
-                {
-                    value[c] = stored[c];
-                    stored[c] = 0.0f;
-                }
+                const auto value = load4 (stored);
+                store4 (stored, Float4 {});
                 for (int k = 0; k < taps; ++k)
                 {
                     auto* out = vertical.data() + rowValues * (size_t) (y + k) + (size_t) (x * channels);
-                    for (int c = 0; c < channels; ++c)
-                        out[c] += w[k] * value[c];
+                    auto sum = load4 (out);
+                    sum += w[k] * value;
+                    store4 (out, sum);
                 }
             }
         }

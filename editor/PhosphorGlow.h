@@ -6,10 +6,9 @@
 #include <functional>
 #include <vector>
 
-// The display's lit layer and its glow. Whatever is lit is drawn into an image of the
-// component's size; its blur by the 9 x 9 Gaussian of radius 4 (what
-// juce::ImageConvolutionKernel::createGaussianBlur (4.0f) makes, outside the image counting as
-// transparent) is laid over the display at 75% opacity, then the lit elements go on top.
+// The display's glow. Whatever is lit is drawn into an image of the component's size; its blur
+// by the 9 x 9 Gaussian of radius 4 (what juce::ImageConvolutionKernel::createGaussianBlur (4.0f)
+// makes, outside the image counting as transparent) is laid over the display at 75% opacity.
 //
 // The display repaints about 30 times a second, and the direct 81-weight convolution of every
 // pixel costs around ten milliseconds. The Gaussian is the product of two 1-D ones, and only the
@@ -23,20 +22,14 @@ public:
     static constexpr int radius = 4;
     static constexpr int taps = 2 * radius + 1;
 
-    // Draws the lit layer with drawLit and blurs it; width and height must be above 0.
+    // Draws what is lit with drawLit into the lit image and blurs it; width and height above 0.
     void render (int width, int height, const std::function<void (juce::Graphics&)>& drawLit);
 
     // The blurred layer at 75% opacity, at (0, 0).
     void drawGlow (juce::Graphics&) const;
 
-    // The lit layer itself at (0, 0). Laying it over the display gives the pixels that drawing the
-    // lit elements directly gives (blending each into transparent black and the result into the
-    // display is the same integer arithmetic), but only in JUCE's software renderer without
-    // scaling: see drawsPixelForPixel.
-    void drawLit (juce::Graphics&) const;
-
-    // True when g is JUCE's software renderer with one image pixel to one device pixel, where
-    // compositing a prepared layer is exact.
+    // True when g is JUCE's software renderer with one image pixel to one device pixel, where an
+    // image drawn at whole-pixel positions lands on the device pixels unchanged.
     static bool drawsPixelForPixel (juce::Graphics& g);
 
     // Writes every pixel of dest (ARGB, source's size) with the blur of source (ARGB).
@@ -55,11 +48,11 @@ private:
     const std::array<float, taps> weights = makeWeights();
 
     juce::Image lit, blurred;
-    juce::RectangleList<int> litRegion, blurredRegion;
+    juce::RectangleList<int> blurredRegion;
 
-    // Per row and block of columns: whether it holds a lit pixel or a non-zero blurred pixel
-    // (image columns), a horizontal or vertical sum (columns of the working rows).
-    std::vector<juce::uint8> litBlocks, blurredBlocks, acrossBlocks, downBlocks;
+    // Per row and block of columns: whether it holds a non-zero blurred pixel (image columns), a
+    // horizontal or vertical sum (columns of the working rows).
+    std::vector<juce::uint8> blurredBlocks, acrossBlocks, downBlocks;
     std::vector<float> horizontal, vertical; // the two passes, 4 floats a pixel, kept at 0
     std::vector<juce::Rectangle<int>> openRuns, nextRuns;
 };

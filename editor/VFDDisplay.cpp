@@ -29,17 +29,12 @@ void VFDDisplay::paint (juce::Graphics& g)
     {
         glow.render (getWidth(), getHeight(), [this] (juce::Graphics& litGraphics) { drawBright (litGraphics); });
         glow.drawGlow (g);
+    }
 
-        // The lit layer the glow was made from is what the sharp pass would draw.
-        if (pixelForPixel)
-            glow.drawLit (g);
-        else
-            drawBright (g);
-    }
-    else
-    {
-        drawBright (g);
-    }
+    // Sharp pass. It is drawn again rather than copied from the glow's lit layer: where the
+    // display sits at an offset, the shapes land on other sub-pixel positions and their edges
+    // would differ.
+    drawBright (g);
 
     paintEdge (g);
 }

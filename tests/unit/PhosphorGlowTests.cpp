@@ -109,11 +109,15 @@ TEST (PhosphorGlow, BlurMatchesTheDirectConvolution)
 
 namespace
 {
-juce::Image paintDisplay (VFDDisplay& display, bool literal)
+// The display painted where the editor puts it, as a component is painted: origin moved, clipped.
+juce::Image paintDisplay (VFDDisplay& display, bool literal, juce::Point<int> at)
 {
-    juce::Image image (juce::Image::ARGB, juce::jmax (1, display.getWidth()), juce::jmax (1, display.getHeight()), true);
+    juce::Image image (juce::Image::ARGB, at.x + juce::jmax (1, display.getWidth()),
+                       at.y + juce::jmax (1, display.getHeight()), true);
     juce::Graphics g (image);
     g.fillAll (MP::panelTop);
+    g.setOrigin (at);
+    g.reduceClipRegion (display.getLocalBounds());
     if (literal)
         LiteralDisplayPaint::paint (display, g);
     else
@@ -136,10 +140,14 @@ TEST (PhosphorGlow, DisplayPaintMatchesThePaintWithTheDirectConvolution)
         float rateHz, levelDb;
         int bits;
         bool typefaces;
+        juce::Point<int> at;
     } states[] = {
-        { 232, 244, 26040.0f, -120.0f, 12, true }, { 232, 244, 4000.0f, -46.0f, 4, true },
-        { 232, 244, 40000.0f, 0.0f, 16, true },     { 232, 244, 39995.0f, -24.0f, 8, false },
-        { 300, 200, 12345.0f, -10.0f, 13, true },   { 232, 244, 26040.0f, -2.0f, 12, true },
+        { 232, 244, 26040.0f, -120.0f, 12, true, {} },  { 232, 244, 4000.0f, -46.0f, 4, true, {} },
+        { 232, 244, 40000.0f, 0.0f, 16, true, {} },      { 232, 244, 39995.0f, -24.0f, 8, false, {} },
+        { 300, 200, 12345.0f, -10.0f, 13, true, {} },    { 232, 244, 26040.0f, -2.0f, 12, true, {} },
+        { 232, 244, 31250.0f, -6.0f, 10, true, { 318, 70 } }, // where the editor places it
+        { 232, 244, 26040.0f, -30.0f, 12, true, { 1, 7 } },
+        { 12, 10, 26040.0f, 0.0f, 12, true, { 5, 3 } },      // smaller than the rim's corners
     };
 
     VFDDisplay display;
@@ -156,8 +164,8 @@ TEST (PhosphorGlow, DisplayPaintMatchesThePaintWithTheDirectConvolution)
         for (int i = 0; i < 64; ++i)
             display.scopePoints[i] = (float) random.nextInt ({ -4, 5 }) / 4.0f;
 
-        const auto literal = paintDisplay (display, true);
-        const auto project = paintDisplay (display, false);
+        const auto literal = paintDisplay (display, true, s.at);
+        const auto project = paintDisplay (display, false, s.at);
         EXPECT_LE (largestDifference (project, literal), 1);
     }
 }
