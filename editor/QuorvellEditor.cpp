@@ -7,17 +7,45 @@
 #include "editor/MP.h"
 #include "processor/QuorvellProcessor.h"
 
+#if (JUCE_LINUX || JUCE_BSD) && ! JUCE_USE_FREETYPE_AMALGAMATED
+ #include <ft2build.h>
+ #include FT_FREETYPE_H
+#endif
+
 namespace
 {
 constexpr int editorWidth = 1140;
 constexpr int editorHeight = 384;
 constexpr int refreshIntervalMs = 33;
+
+// JUCE 7's FreeType typeface dereferences a null face when FreeType rejects the bytes (or finds
+// no character map), so the bytes are tried here first; elsewhere JUCE answers bad bytes itself.
+bool fontBytesAreReadable (const void* data, size_t numBytes)
+{
+#if (JUCE_LINUX || JUCE_BSD) && ! JUCE_USE_FREETYPE_AMALGAMATED
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType (&library) != 0)
+        return false;
+
+    FT_Face face = nullptr;
+    const bool readable = FT_New_Memory_Face (library, static_cast<const FT_Byte*> (data), (FT_Long) numBytes, 0, &face) == 0
+                          && face->num_charmaps > 0;
+    if (face != nullptr)
+        FT_Done_Face (face);
+
+    FT_Done_FreeType (library);
+    return readable;
+#else
+    juce::ignoreUnused (data, numBytes);
+    return true;
+#endif
+}
 } // namespace
 
 //==============================================================================
 juce::Typeface::Ptr QuorvellEditor::makeEmbeddedTypeface (const void* data, size_t numBytes)
 {
-    if (data == nullptr || numBytes == 0)
+    if (data == nullptr || numBytes == 0 || ! fontBytesAreReadable (data, numBytes))
         return {};
 
     auto typeface = juce::Typeface::createSystemTypefaceFor (data, numBytes);
