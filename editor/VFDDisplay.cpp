@@ -1,7 +1,273 @@
 #include "editor/VFDDisplay.h"
 
-VFDDisplay::VFDDisplay() { setInterceptsMouseClicks (false, false); }
+#include "editor/FontFromTypeface.h"
+#include "editor/MP.h"
+
+#include <cmath>
+
+VFDDisplay::VFDDisplay()
+{
+    // A passive readout: clicks go through to the editor underneath.
+    setInterceptsMouseClicks (false, false);
+}
 
 VFDDisplay::~VFDDisplay() = default;
 
-void VFDDisplay::paint (juce::Graphics& g) { g.fillAll (juce::Colours::black); }
+//==============================================================================
+void VFDDisplay::paint (juce::Graphics& g)
+{
+    paintGlass (g);
+    layOut();
+
+    // Ghost pass: what is off stays faintly visible through the glass.
+    drawDigitsPass (g, false, MP::phosphorGhost);
+    drawMeterPass (g, false);
+
+    if (getWidth() > 0 && getHeight() > 0)
+        glow.draw (g, getWidth(), getHeight(), [this] (juce::Graphics& glowGraphics) { drawBright (glowGraphics); });
+
+    drawBright (g);
+    paintEdge (g);
+}
+
+void VFDDisplay::paintGlass (juce::Graphics& g)
+{
+    inner = getLocalBounds().toFloat().reduced (4.0f);
+
+    // Black rim around the glass.
+    g.setColour (juce::Colours::black);
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), 9.0f);
+
+    // Glass, darker towards the lower right.
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff0a1014), inner.getTopLeft(),
+                                             MP::glass, inner.getBottomRight(), false));
+    g.fillRoundedRectangle (inner, 7.0f);
+
+    // Vignette: the corners of the tube fall off into black.
+    const auto centre = inner.getCentre();
+    g.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, centre,
+                                             juce::Colours::black.withAlpha ((juce::uint8) 0x8c),
+                                             { inner.getX(), centre.y }, true));
+    g.fillRoundedRectangle (inner, 7.0f);
+
+    // Scanlines every third row.
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x47));
+    for (float y = inner.getY(); y < inner.getBottom(); y += 3.0f)
+        g.drawHorizontalLine ((int) y, inner.getX(), inner.getRight());
+
+    // A broad reflection over the upper glass; it spills onto the rim on purpose.
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0b));
+    g.fillEllipse (inner.getX() - 0.25f * inner.getWidth(), inner.getY() - 0.52f * inner.getHeight(),
+                   1.5f * inner.getWidth(), 0.72f * inner.getHeight());
+}
+
+void VFDDisplay::layOut()
+{
+    rateX = inner.getX() + 18.0f;
+    rateY = inner.getY() + 28.0f;
+    rateCellW = 30.0f;
+    rateCellH = 46.0f;
+    rateSeg = 7.0f;
+    rateGap = 8.0f;
+
+    bitsY = inner.getY() + 118.0f;
+    bitsX = inner.getX() + 18.0f;
+    bitsCellW = 24.0f;
+    bitsCellH = 36.0f;
+    bitsSeg = 6.0f;
+    bitsGap = 7.0f;
+
+    meterX = inner.getRight() - 94.0f;
+    meterY = bitsY + 4.0f;
+    meterW = inner.getRight() - 14.0f - meterX;
+    meterH = 14.0f;
+
+    scopeX = inner.getX() + 18.0f;
+    scopeY = inner.getBottom() - 46.0f;
+    scopeW = inner.getWidth() - 32.0f;
+    scopeH = 34.0f;
+
+    meterLabelY = bitsY - 14.0f;
+    scopeLabelY = inner.getBottom() - 60.0f;
+}
+
+void VFDDisplay::paintEdge (juce::Graphics& g)
+{
+    g.setColour (MP::glassEdge);
+    g.drawRoundedRectangle (inner, 7.0f, 1.0f);
+}
+
+//==============================================================================
+juce::String VFDDisplay::rateText() const
+{
+    // The quotient is taken in single precision on purpose: 39995 Hz reads 39.99, as it always has.
+    return juce::String (rateHz / 1000.0f, 2);
+}
+
+juce::String VFDDisplay::bitsText() const { return juce::String (bits); }
+
+void VFDDisplay::drawDigitsPass (juce::Graphics& g, bool lit, juce::Colour colour)
+{
+    g.setColour (colour);
+    drawSegString (g, rateText(), rateX, rateY, rateCellW, rateCellH, rateSeg, rateGap, lit);
+    drawSegString (g, bitsText(), bitsX, bitsY, bitsCellW, bitsCellH, bitsSeg, bitsGap, lit);
+}
+
+void VFDDisplay::drawMeterPass (juce::Graphics& g, bool lit)
+{
+    constexpr int numBars = 12;
+    constexpr float floorDb = -48.0f; // 4 dB a bar up to 0 dB
+    constexpr float barSpacing = 3.0f;
+
+    auto fraction = juce::jlimit (0.0f, 1.0f, (inputLevelDb - floorDb) / -floorDb);
+    if (std::isnan (fraction))
+        fraction = 0.0f; // an unusable level lights nothing
+
+    // Half a bar rounds up (-46 dB lights one bar, -2 dB all twelve), hence lround, not roundToInt.
+    const auto litBars = (int) std::lround ((float) numBars * fraction);
+
+    const auto barW = (meterW - barSpacing * (numBars - 1)) / (float) numBars;
+    const auto pitch = barW + barSpacing;
+
+    if (lit)
+    {
+        g.setColour (MP::phosphor);
+        for (int i = 0; i < litBars; ++i)
+            g.fillRect (meterX + (float) i * pitch, meterY, barW, meterH);
+    }
+    else
+    {
+        // Ghost bars are half height, centred on where the lit bar would be.
+        g.setColour (MP::phosphorGhost);
+        for (int i = juce::jmax (0, litBars); i < numBars; ++i)
+            g.fillRect (meterX + (float) i * pitch, meterY + 0.25f * meterH, barW, 0.5f * meterH);
+    }
+}
+
+void VFDDisplay::drawBright (juce::Graphics& g)
+{
+    // Legends.
+    constexpr float legendW = 90.0f, legendH = 12.0f;
+    g.setColour (MP::phosphor.withAlpha ((juce::uint8) 0xd9));
+    g.setFont (mono (10.0f, false));
+    const auto legend = [&g] (const char* text, float x, float y)
+    { g.drawText (text, juce::Rectangle<float> (x, y, legendW, legendH), juce::Justification::topLeft, true); };
+    legend ("RATE", rateX, inner.getY() + 12.0f);
+    legend ("BITS", bitsX, bitsY - 14.0f);
+    legend ("IN", meterX - 22.0f, meterLabelY);
+    legend ("S/H", rateX, scopeLabelY);
+
+    drawDigitsPass (g, true, MP::phosphor);
+
+    // "kHz" follows the rate digits, so it moves left when the rate has one digit fewer.
+    float rateWidth = 0.0f;
+    const auto rate = rateText();
+    for (auto p = rate.getCharPointer(); ! p.isEmpty();)
+        rateWidth += (p.getAndAdvance() == '.' ? rateSeg : rateCellW) + rateGap;
+
+    g.setColour (MP::phosphor);
+    g.setFont (mono (15.0f, true));
+    g.drawText ("kHz", juce::Rectangle<float> (rateX + rateWidth + 8.0f, rateY + rateCellH - 20.0f, 42.0f, 18.0f),
+                juce::Justification::centredLeft, true);
+
+    drawMeterPass (g, true);
+
+    // Scope: each held value is a flat run one step wide, joined to the next by a riser.
+    const auto n = juce::jmin (scopePointCount, (int) juce::numElementsInArray (scopePoints));
+    if (n < 2)
+        return;
+
+    const auto step = scopeW / (float) n;
+    const auto yOf = [this] (float v)
+    {
+        const auto clamped = std::isnan (v) ? 0.0f : juce::jlimit (-1.0f, 1.0f, v);
+        return scopeY + scopeH * (0.5f - 0.42f * clamped);
+    };
+
+    juce::Path trace;
+    trace.startNewSubPath (scopeX, yOf (scopePoints[0]));
+    for (int i = 0; i < n; ++i)
+    {
+        trace.lineTo (scopeX + (float) i * step, yOf (scopePoints[i]));
+        trace.lineTo (scopeX + (float) (i + 1) * step, yOf (scopePoints[i]));
+    }
+
+    g.setColour (MP::phosphor);
+    g.strokePath (trace, juce::PathStrokeType (2.0f));
+
+    // A dot where a new held value begins; compared as stored, so 3 after 1 still gets one.
+    constexpr float dotSize = 3.2f;
+    for (int i = 0; i + 1 < n; ++i)
+        if (scopePoints[i + 1] != scopePoints[i])
+            g.fillEllipse (scopeX + (float) (i + 1) * step - 0.5f * dotSize, yOf (scopePoints[i + 1]) - 0.5f * dotSize,
+                           dotSize, dotSize);
+}
+
+juce::Font VFDDisplay::mono (float size, bool bold) const
+{
+    if (const auto& typeface = bold ? monoBoldTypeface : monoTypeface)
+        return fontFromTypeface (typeface, size);
+
+    return juce::Font (juce::Font::getDefaultMonospacedFontName(), bold ? "Bold" : "Regular", size);
+}
+
+//==============================================================================
+void VFDDisplay::drawSegString (juce::Graphics& g, const juce::String& text, float x, float y,
+                                float cellW, float cellH, float seg, float gap, bool lit)
+{
+    // Segments a (top), b, c (right, top to bottom), d (bottom), e, f (left, bottom to top), g (middle):
+    // bit 0 is a, bit 6 is g.
+    const auto maskOf = [] (juce::juce_wchar c) -> int
+    {
+        static constexpr int digitMasks[] = { 0x3f, 0x06, 0x5b, 0x4f, 0x66, 0x6d, 0x7d, 0x07, 0x7f, 0x6f };
+        if (c >= '0' && c <= '9')
+            return digitMasks[c - '0'];
+        return c == '-' ? 0x40 : 0;
+    };
+
+    auto pen = x;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c == '.')
+        {
+            // The point is a dot on the cell's bottom edge and has no ghost.
+            if (lit)
+                g.fillEllipse (pen, y + cellH - seg, seg, seg);
+            pen += seg + gap;
+            continue;
+        }
+
+        const auto mask = maskOf (c);
+        const auto i = 0.55f * seg; // segments stop short of the corners so they never touch
+        const auto mid = y + 0.5f * cellH;
+        const auto right = pen + cellW;
+        const auto bottom = y + cellH;
+
+        const float ends[7][4] = {
+            { pen + i, y, right - i, y },           // a
+            { right, y + i, right, mid - i },       // b
+            { right, mid + i, right, bottom - i },  // c
+            { pen + i, bottom, right - i, bottom }, // d
+            { pen, mid + i, pen, bottom - i },      // e
+            { pen, y + i, pen, mid - i },           // f
+            { pen + i, mid, right - i, mid },       // g
+        };
+
+        // The lit pass draws the segments that are on, the ghost pass the ones that are off.
+        for (int s = 0; s < 7; ++s)
+            if (((mask >> s) & 1) == (lit ? 1 : 0))
+                segLine (g, ends[s][0], ends[s][1], ends[s][2], ends[s][3], seg);
+
+        pen += cellW + gap;
+    }
+}
+
+void VFDDisplay::segLine (juce::Graphics& g, float x1, float y1, float x2, float y2, float thickness)
+{
+    juce::Path line;
+    line.startNewSubPath (x1, y1);
+    line.lineTo (x2, y2);
+    g.strokePath (line, juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded));
+}

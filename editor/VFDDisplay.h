@@ -2,7 +2,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The phosphor readout: rate and bits as seven-segment digits, an input meter and a scope.
+#include "editor/PhosphorGlow.h"
+
+// The phosphor readout: rate and bits as seven-segment digits, a twelve-bar input meter and a
+// staircase scope of the held samples. Unlit segments and bars stay faintly visible (the ghost
+// pass); everything lit is drawn once blurred as a glow and once sharp on top. The editor copies
+// its values into the public fields every timer tick; the display takes no mouse input.
 class VFDDisplay : public juce::Component
 {
 public:
@@ -11,6 +16,7 @@ public:
 
     void paint (juce::Graphics&) override;
 
+    // Written by the editor.
     float rateHz = 26040.0f;
     float inputLevelDb = -120.0f;
     int bits = 12;
@@ -19,6 +25,39 @@ public:
     juce::Typeface::Ptr monoTypeface;
     juce::Typeface::Ptr monoBoldTypeface;
 
+    // Layout, set by paint from the glass area before anything is drawn on it.
+    juce::Rectangle<float> inner;
+    float rateX = 0.0f, rateY = 0.0f;
+    float rateCellW = 30.0f, rateCellH = 46.0f, rateSeg = 7.0f, rateGap = 8.0f;
+    float bitsY = 0.0f, bitsX = 0.0f;
+    float bitsCellW = 24.0f, bitsCellH = 36.0f, bitsSeg = 6.0f, bitsGap = 7.0f;
+    float meterX = 0.0f, meterY = 0.0f, meterW = 0.0f, meterH = 0.0f;
+    float scopeX = 0.0f, scopeY = 0.0f, scopeW = 0.0f, scopeH = 0.0f;
+    float meterLabelY = 0.0f, scopeLabelY = 0.0f;
+
+    // The passes read the layout fields, so only paint calls them.
+    void drawDigitsPass (juce::Graphics&, bool lit, juce::Colour colour);
+    void drawMeterPass (juce::Graphics&, bool lit);
+    void drawBright (juce::Graphics&);
+
+    // The display's monospaced font; the default monospaced font when the typeface is missing.
+    juce::Font mono (float size, bool bold) const;
+
+    static void drawSegString (juce::Graphics&, const juce::String& text, float x, float y,
+                               float cellW, float cellH, float seg, float gap, bool lit);
+    static void segLine (juce::Graphics&, float x1, float y1, float x2, float y2, float thickness);
+
 private:
+    // The reference paint with the direct 81-weight convolution shares every step but the glow.
+    friend struct LiteralDisplayPaint;
+
+    void paintGlass (juce::Graphics&);
+    void layOut();
+    void paintEdge (juce::Graphics&);
+    juce::String rateText() const;
+    juce::String bitsText() const;
+
+    PhosphorGlow glow;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VFDDisplay)
 };
