@@ -48,24 +48,6 @@ inline int countDifferentPixels (const juce::Image& a, const juce::Image& b, juc
     return different;
 }
 
-#ifdef QUORVELL_ARTEFACT_DIR
-inline juce::File artefactFile (const juce::String& name)
-{
-    juce::File dir (QUORVELL_ARTEFACT_DIR);
-    dir.createDirectory();
-    return dir.getChildFile (name);
-}
-
-inline bool savePng (const juce::Image& image, const juce::String& name)
-{
-    auto file = artefactFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream (image, out);
-}
-#endif
-
 // Largest difference of the red, green and blue channels.
 inline int channelDistance (juce::Colour a, juce::Colour b)
 {

@@ -3,6 +3,7 @@
 #include "QuorvellEditorTestAccess.h"
 #include "editor/MP.h"
 #include "processor/QuorvellProcessor.h"
+#include "ArtefactPng.h"
 #include "support/EditorTestHelpers.h"
 #include "support/LiteralPanelPaint.h"
 
@@ -168,7 +169,7 @@ TEST (EditorPaint, PanelPixelsWhereThePanelPutsThem)
         EXPECT_GT (inkPixels (image, { 576, 130, 44, 30 }, spLit ? MP::phosphorHi : MP::labelDim), 8);
         EXPECT_GT (inkPixels (image, { 570, 222, 56, 30 }, spLit ? MP::labelDim : MP::phosphorHi), 8);
     }
-    editortest::savePng (editortest::render (editor), "editor-panel-s950.png");
+    writeArtefactPng (editortest::render (editor), "editor-panel-s950.png");
 }
 
 TEST (EditorPaint, FirstRowsOfTheBrushedLinesAndThePlateTexture)
@@ -314,7 +315,7 @@ TEST (EditorPaint, WholeEditorPicture)
     QuorvellProcessor processor;
     QuorvellEditor editor (processor);
     const auto image = editortest::render (editor);
-    EXPECT_TRUE (editortest::savePng (image, "editor.png"));
+    EXPECT_TRUE (writeArtefactPng (image, "editor.png"));
 
     // The children lie over the panel: the display's black rim and a knob's body.
     EXPECT_LT (brightness (at (image, 320, 200)), 12.0f);
