@@ -15,6 +15,7 @@
 #include "processor/QuorvellProcessor.h"
 #include "support/LiteralDisplayPaint.h"
 #include "support/LiteralPanelPaint.h"
+#include "support/RepaintRecorder.h"
 
 namespace
 {
@@ -24,25 +25,6 @@ using Clock = std::chrono::steady_clock;
 constexpr double ticksPerSecond = 1000.0 / 33.0;
 constexpr int ticksPerRun = 300;
 constexpr int runs = 5;
-
-// Gathers the areas that a tick asks to repaint, as the window would.
-struct RepaintCollector : juce::CachedComponentImage
-{
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        areas.add ({ 0, 0, 1140, 384 });
-        return false;
-    }
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        areas.add (area);
-        return false;
-    }
-    void releaseResources() override {}
-
-    juce::RectangleList<int> areas;
-};
 
 struct OpenEditor
 {
@@ -65,15 +47,23 @@ struct OpenEditor
 
     QuorvellProcessor processor;
     QuorvellEditor editor { processor };
-    RepaintCollector* collector = new RepaintCollector(); // owned by the editor
+    RepaintRecorder* collector = new RepaintRecorder ({ 0, 0, 1140, 384 }); // owned by the editor
     juce::Image screen { juce::Image::ARGB, 1140, 384, true };
 };
+
+juce::RectangleList<int> repaintedRegion (const OpenEditor& open)
+{
+    juce::RectangleList<int> region;
+    for (const auto& area : open.collector->areas)
+        region.add (area);
+    return region;
+}
 
 // The editor as built: its paint, then its children's, within the repainted area.
 void paintAsBuilt (OpenEditor& open)
 {
     juce::Graphics g (open.screen);
-    g.reduceClipRegion (open.collector->areas);
+    g.reduceClipRegion (repaintedRegion (open));
     open.editor.paintEntireComponent (g, false);
 }
 
@@ -82,12 +72,12 @@ void paintAsBuilt (OpenEditor& open)
 void paintLiterally (OpenEditor& open)
 {
     juce::Graphics g (open.screen);
-    g.reduceClipRegion (open.collector->areas);
+    g.reduceClipRegion (repaintedRegion (open));
     literal::paintPanel (g, open.editor);
 
     for (auto* child : open.editor.getChildren())
     {
-        if (! open.collector->areas.intersects (child->getBounds()))
+        if (! repaintedRegion (open).intersects (child->getBounds()))
             continue;
 
         const juce::Graphics::ScopedSaveState saved (g);

@@ -3,31 +3,12 @@
 #include "QuorvellEditorTestAccess.h"
 #include "processor/QuorvellProcessor.h"
 #include "support/EditorTestHelpers.h"
+#include "support/RepaintRecorder.h"
 
 using A = QuorvellEditorTestAccess;
 
 namespace
 {
-// Records the areas that the editor is asked to repaint, without a window: JUCE hands every
-// invalidated area of a component to its cached image first.
-struct RepaintRecorder : juce::CachedComponentImage
-{
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        areas.add ({ 0, 0, 1140, 384 });
-        return false;
-    }
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        areas.add (area);
-        return false;
-    }
-    void releaseResources() override {}
-
-    juce::Array<juce::Rectangle<int>> areas;
-};
-
 // Counts what the host would see of the "mode" parameter.
 struct ModeListener : juce::AudioProcessorParameter::Listener
 {
@@ -57,7 +38,7 @@ struct OpenEditor
 
     QuorvellProcessor processor;
     QuorvellEditor editor { processor };
-    RepaintRecorder* recorder = new RepaintRecorder();
+    RepaintRecorder* recorder = new RepaintRecorder ({ 0, 0, 1140, 384 });
 };
 
 const juce::Rectangle<int> displayArea { 318, 70, 232, 244 };
