@@ -5,8 +5,6 @@
 
 namespace
 {
-constexpr int channels = 4; // premultiplied ARGB, each channel blurred on its own
-
 void clearToTransparent (juce::Image& image)
 {
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
@@ -14,24 +12,33 @@ void clearToTransparent (juce::Image& image)
         std::memset (data.getLinePointer (y), 0, (size_t) (data.width * data.pixelStride));
 }
 
-// Columns of one row that hold anything but transparent black.
-juce::Range<int> nonTransparentColumns (const juce::uint8* row, int width)
+// The four channels of one pixel as one value, so that each tap is one vector multiply-add.
+#if defined(__GNUC__) || defined(__clang__)
+using Float4 = float __attribute__ ((vector_size (16)));
+#else
+struct Float4
 {
-    int first = 0, last = width - 1;
-    const auto isClear = [row] (int x)
-    {
-        juce::uint32 pixel;
-        std::memcpy (&pixel, row + x * channels, sizeof (pixel));
-        return pixel == 0;
-    };
+    float v[4];
+    Float4 operator* (float w) const { return { { v[0] * w, v[1] * w, v[2] * w, v[3] * w } }; }
+    Float4& operator+= (const Float4& o) { for (int c = 0; c < 4; ++c) v[c] += o.v[c]; return *this; }
+};
+inline Float4 operator* (float w, const Float4& x) { return x * w; }
+#endif
 
-    while (first < width && isClear (first))
-        ++first;
-    if (first == width)
-        return {};
-    while (isClear (last))
-        --last;
-    return { first, last + 1 };
+inline Float4 load4 (const float* p)
+{
+    Float4 x;
+    std::memcpy (&x, p, sizeof (x));
+    return x;
+}
+
+inline void store4 (float* p, const Float4& x) { std::memcpy (p, &x, sizeof (x)); }
+
+bool isTransparentBlack (const juce::uint8* pixel)
+{
+    juce::uint32 value;
+    std::memcpy (&value, pixel, sizeof (value));
+    return value == 0;
 }
 } // namespace
 
@@ -54,13 +61,20 @@ std::array<float, PhosphorGlow::taps> PhosphorGlow::makeWeights()
     return result;
 }
 
-void PhosphorGlow::draw (juce::Graphics& g, int width, int height,
-                         const std::function<void (juce::Graphics&)>& drawLit)
+bool PhosphorGlow::drawsPixelForPixel (juce::Graphics& g)
+{
+    auto& context = g.getInternalContext();
+    return dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context) != nullptr
+           && context.getPhysicalPixelScaleFactor() == 1.0f;
+}
+
+//==============================================================================
+void PhosphorGlow::render (int width, int height, const std::function<void (juce::Graphics&)>& drawLit)
 {
     if (lit.getWidth() != width || lit.getHeight() != height)
     {
-        lit = juce::Image (juce::Image::ARGB, width, height, true);
-        blurred = juce::Image (juce::Image::ARGB, width, height, true);
+        lit = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        blurred = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
     }
     else
     {
@@ -74,98 +88,209 @@ void PhosphorGlow::draw (juce::Graphics& g, int width, int height,
 
     blur (lit, blurred);
 
+    const auto blockCount = (width + blockWidth - 1) / blockWidth;
+    regionOf (blurredBlocks, blockCount, width, height, blurredRegion);
+}
+
+void PhosphorGlow::drawGlow (juce::Graphics& g) const
+{
     g.setOpacity (0.75f);
-    g.drawImageAt (blurred, 0, 0);
+
+    // Outside its region the blurred layer is transparent and leaves the display as it is. When
+    // the layer is scaled, its interpolation reaches a little past the region, so it goes whole.
+    if (drawsPixelForPixel (g))
+        drawParts (g, blurred, blurredRegion);
+    else
+        g.drawImageAt (blurred, 0, 0);
+
     g.setOpacity (1.0f);
 }
 
+void PhosphorGlow::drawParts (juce::Graphics& g, const juce::Image& image, const juce::RectangleList<int>& region)
+{
+    // Piece by piece rather than through a clip region, which JUCE's renderer handles slowly.
+    for (const auto& part : region)
+        g.drawImageAt (image.getClippedImage (part), part.getX(), part.getY());
+}
+
+//==============================================================================
 void PhosphorGlow::blur (const juce::Image& source, juce::Image& dest)
 {
     jassert (source.getFormat() == juce::Image::ARGB && dest.getFormat() == juce::Image::ARGB);
     jassert (source.getBounds() == dest.getBounds());
 
+    // Each lit pixel is spread along its row, then each non-zero result down its column, so the
+    // work follows the few lit pixels rather than the whole image; blocks of columns with nothing
+    // in them are skipped whole. Working rows carry a margin of `radius` pixels on either side
+    // (and the vertical pass `radius` rows above and below) for results that fall outside the
+    // image; those are dropped, as the direct convolution drops source pixels outside the image.
     const auto width = source.getWidth();
     const auto height = source.getHeight();
-    const auto rowValues = (size_t) (width * channels); // bytes of a row, floats of a working row
+    const auto blockCount = (width + blockWidth - 1) / blockWidth;
+    const auto paddedHeight = height + 2 * radius;
+    const auto paddedBlocks = (width + 2 * radius + blockWidth - 1) / blockWidth;
+    const auto rowValues = (size_t) (paddedBlocks * blockWidth * channels);
 
-    blurColumns.resize ((size_t) height);
-    horizontal.resize (rowValues * (size_t) height);
-    paddedRow.assign ((size_t) (width + 2 * radius) * channels, 0.0f);
-    columnSums.resize (rowValues);
+    blurredBlocks.assign ((size_t) (blockCount * height), 0);
+    acrossBlocks.assign ((size_t) (paddedBlocks * height), 0);
+    downBlocks.assign ((size_t) (paddedBlocks * paddedHeight), 0);
+    if (horizontal.size() != rowValues * (size_t) height)
+        horizontal.assign (rowValues * (size_t) height, 0.0f);
+    if (vertical.size() != rowValues * (size_t) paddedHeight)
+        vertical.assign (rowValues * (size_t) paddedHeight, 0.0f);
+
+    // Local copies, so that the compiler knows the stores below cannot change them.
+    float w[taps];
+    std::copy (weights.begin(), weights.end(), w);
 
     const juce::Image::BitmapData src (source, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData dst (dest, juce::Image::BitmapData::writeOnly);
-    const juce::Range<int> allColumns (0, width);
 
-    // Across: each row with something lit, over the lit columns widened by the radius.
+    // Across. Source column x lands on padded columns x to x + 2 radius.
     for (int y = 0; y < height; ++y)
     {
         const auto* row = src.getLinePointer (y);
-        const auto litHere = nonTransparentColumns (row, width);
-
-        if (litHere.isEmpty())
-        {
-            blurColumns[(size_t) y] = {};
-            continue;
-        }
-
-        // paddedRow holds source column x at x + radius; the columns beyond the lit ones stay 0.
-        for (int i = litHere.getStart() * channels; i < litHere.getEnd() * channels; ++i)
-            paddedRow[(size_t) (i + radius * channels)] = (float) row[i];
-
-        const auto out = litHere.expanded (radius).getIntersectionWith (allColumns);
-        blurColumns[(size_t) y] = out;
-
         auto* across = horizontal.data() + rowValues * (size_t) y;
-        const auto begin = out.getStart() * channels, end = out.getEnd() * channels;
-        for (int i = begin; i < end; ++i)
-            across[i] = 0.0f;
-        for (int k = 0; k < taps; ++k)
+
+        for (int b = 0; b < blockCount; ++b)
         {
-            const auto w = weights[(size_t) k];
-            const auto* in = paddedRow.data() + k * channels;
-            for (int i = begin; i < end; ++i)
-                across[i] += w * in[i];
-        }
-
-        for (int i = litHere.getStart() * channels; i < litHere.getEnd() * channels; ++i)
-            paddedRow[(size_t) (i + radius * channels)] = 0.0f;
-    }
-
-    // Down: each output row sums the horizontal results of the nine rows around it.
-    for (int y = 0; y < height; ++y)
-    {
-        auto* out = dst.getLinePointer (y);
-
-        juce::Range<int> reach;
-        for (int r = juce::jmax (0, y - radius); r <= juce::jmin (height - 1, y + radius); ++r)
-            if (! blurColumns[(size_t) r].isEmpty())
-                reach = reach.isEmpty() ? blurColumns[(size_t) r] : reach.getUnionWith (blurColumns[(size_t) r]);
-
-        std::memset (out, 0, rowValues);
-        if (reach.isEmpty())
-            continue;
-
-        const auto begin = reach.getStart() * channels, end = reach.getEnd() * channels;
-        for (int i = begin; i < end; ++i)
-            columnSums[(size_t) i] = 0.0f;
-
-        for (int k = 0; k < taps; ++k)
-        {
-            const auto r = y + k - radius;
-            if (r < 0 || r >= height || blurColumns[(size_t) r].isEmpty())
+            const auto first = b * blockWidth, end = juce::jmin (width, first + blockWidth);
+            juce::uint32 anyBits = 0;
+            for (int x = first; x < end; ++x)
+            {
+                juce::uint32 bits;
+                std::memcpy (&bits, row + x * channels, sizeof (bits));
+                anyBits |= bits;
+            }
+            if (anyBits == 0)
                 continue;
 
-            const auto w = weights[(size_t) k];
-            const auto* across = horizontal.data() + rowValues * (size_t) r;
-            const auto from = blurColumns[(size_t) r].getStart() * channels;
-            const auto to = blurColumns[(size_t) r].getEnd() * channels;
-            for (int i = from; i < to; ++i)
-                columnSums[(size_t) i] += w * across[i];
+            for (int pb = first / blockWidth; pb <= (end - 1 + 2 * radius) / blockWidth; ++pb)
+                acrossBlocks[(size_t) (y * paddedBlocks + pb)] = 1;
+
+            for (int x = first; x < end; ++x)
+            {
+                const auto* pixel = row + x * channels;
+                if (isTransparentBlack (pixel))
+                    continue;
+
+                const Float4 value { (float) pixel[0], (float) pixel[1], (float) pixel[2], (float) pixel[3] };
+                for (int k = 0; k < taps; ++k)
+                {
+                    auto* out = across + (x + k) * channels;
+                    auto sum = load4 (out);
+                    sum += w[k] * value;
+                    store4 (out, sum);
+                }
+            }
+        }
+    }
+
+    // Down. Row y lands on padded rows y to y + 2 radius; the horizontal rows are cleared behind.
+    for (int y = 0; y < height; ++y)
+    {
+        auto* across = horizontal.data() + rowValues * (size_t) y;
+        for (int pb = 0; pb < paddedBlocks; ++pb)
+        {
+            if (acrossBlocks[(size_t) (y * paddedBlocks + pb)] == 0)
+                continue;
+
+            for (int k = 0; k < taps; ++k)
+                downBlocks[(size_t) ((y + k) * paddedBlocks + pb)] = 1;
+
+            for (int x = pb * blockWidth; x < (pb + 1) * blockWidth; ++x)
+            {
+                auto* stored = across + x * channels;
+                if (stored[0] == 0.0f && stored[1] == 0.0f && stored[2] == 0.0f && stored[3] == 0.0f)
+                    continue;
+
+                const auto value = load4 (stored);
+                store4 (stored, Float4 {});
+                for (int k = 0; k < taps; ++k)
+                {
+                    auto* out = vertical.data() + rowValues * (size_t) (y + k) + (size_t) (x * channels);
+                    auto sum = load4 (out);
+                    sum += w[k] * value;
+                    store4 (out, sum);
+                }
+            }
+        }
+    }
+
+    // Out: padded row y + radius is image row y, padded column x + radius image column x. The
+    // sums are rounded as the direct convolution rounds them, and the working rows cleared.
+    for (int padded = 0; padded < paddedHeight; ++padded)
+    {
+        const auto y = padded - radius;
+        const auto inImage = y >= 0 && y < height;
+        auto* out = inImage ? dst.getLinePointer (y) : nullptr;
+        if (inImage)
+            std::memset (out, 0, (size_t) (width * channels));
+
+        auto* sums = vertical.data() + rowValues * (size_t) padded;
+        for (int pb = 0; pb < paddedBlocks; ++pb)
+        {
+            if (downBlocks[(size_t) (padded * paddedBlocks + pb)] == 0)
+                continue;
+
+            for (int px = pb * blockWidth; inImage && px < (pb + 1) * blockWidth; ++px)
+            {
+                const auto x = px - radius;
+                const auto* sum = sums + px * channels;
+                if (x < 0 || x >= width || (sum[0] == 0.0f && sum[1] == 0.0f && sum[2] == 0.0f && sum[3] == 0.0f))
+                    continue;
+
+                bool any = false;
+                for (int c = 0; c < channels; ++c)
+                {
+                    const auto v = (juce::uint8) juce::jmin (0xff, juce::roundToInt (sum[c]));
+                    out[x * channels + c] = v;
+                    any = any || v != 0;
+                }
+                if (any)
+                    blurredBlocks[(size_t) (y * blockCount + x / blockWidth)] = 1;
+            }
+
+            std::fill (sums + pb * blockWidth * channels, sums + (pb + 1) * blockWidth * channels, 0.0f);
+        }
+    }
+}
+
+void PhosphorGlow::regionOf (const std::vector<juce::uint8>& blocks, int blockCount, int width, int height,
+                             juce::RectangleList<int>& region)
+{
+    // Runs of set blocks; a run with the same columns as one in the row above extends it.
+    region.clear();
+    openRuns.clear();
+    for (int y = 0; y <= height; ++y)
+    {
+        nextRuns.clear();
+        for (int b = 0; y < height && b < blockCount;)
+        {
+            if (blocks[(size_t) (y * blockCount + b)] == 0)
+            {
+                ++b;
+                continue;
+            }
+            auto end = b;
+            while (end < blockCount && blocks[(size_t) (y * blockCount + end)] != 0)
+                ++end;
+
+            juce::Rectangle<int> run (b * blockWidth, y, juce::jmin (width, end * blockWidth) - b * blockWidth, 1);
+            for (auto& above : openRuns)
+                if (! above.isEmpty() && above.getX() == run.getX() && above.getWidth() == run.getWidth())
+                {
+                    run = above.withBottom (y + 1);
+                    above = {}; // continued, not finished
+                    break;
+                }
+            nextRuns.push_back (run);
+            b = end;
         }
 
-        // Rounded as the direct convolution rounds.
-        for (int i = begin; i < end; ++i)
-            out[i] = (juce::uint8) juce::jmin (0xff, juce::roundToInt (columnSums[(size_t) i]));
+        for (const auto& finished : openRuns)
+            if (! finished.isEmpty())
+                region.addWithoutMerging (finished);
+        openRuns.swap (nextRuns);
     }
 }

@@ -16,7 +16,9 @@ VFDDisplay::~VFDDisplay() = default;
 //==============================================================================
 void VFDDisplay::paint (juce::Graphics& g)
 {
-    paintGlass (g);
+    const auto pixelForPixel = PhosphorGlow::drawsPixelForPixel (g);
+
+    paintGlass (g, pixelForPixel);
     layOut();
 
     // Ghost pass: what is off stays faintly visible through the glass.
@@ -24,45 +26,93 @@ void VFDDisplay::paint (juce::Graphics& g)
     drawMeterPass (g, false);
 
     if (getWidth() > 0 && getHeight() > 0)
-        glow.draw (g, getWidth(), getHeight(), [this] (juce::Graphics& glowGraphics) { drawBright (glowGraphics); });
+    {
+        glow.render (getWidth(), getHeight(), [this] (juce::Graphics& litGraphics) { drawBright (litGraphics); });
+        glow.drawGlow (g);
+    }
 
+    // Sharp pass. It is drawn again rather than copied from the glow's lit layer: where the
+    // display sits at an offset, the shapes land on other sub-pixel positions and their edges
+    // would differ.
     drawBright (g);
+
     paintEdge (g);
 }
 
-void VFDDisplay::paintGlass (juce::Graphics& g)
+juce::Rectangle<float> VFDDisplay::glassArea() const { return getLocalBounds().toFloat().reduced (4.0f); }
+
+void VFDDisplay::paintGlass (juce::Graphics& g, bool pixelForPixel)
 {
-    inner = getLocalBounds().toFloat().reduced (4.0f);
+    // Inside the rim's rounded corners every pixel of the glass is opaque and depends only on the
+    // size, so it is drawn once into an image and copied; the corners, where the panel shows
+    // through, are drawn every time. Copying is exact only in the unscaled software renderer.
+    constexpr int rimCorner = 9;
+    const auto width = getWidth(), height = getHeight();
+    if (! pixelForPixel || width < 2 * rimCorner || height < 2 * rimCorner)
+    {
+        paintGlassLayers (g);
+        return;
+    }
+
+    if (glassCache.getWidth() != width || glassCache.getHeight() != height)
+    {
+        glassCache = juce::Image (juce::Image::RGB, width, height, true, juce::SoftwareImageType());
+        juce::Graphics cacheGraphics (glassCache);
+        paintGlassLayers (cacheGraphics);
+    }
+
+    juce::RectangleList<int> corners;
+    for (auto corner : { juce::Point<int> (0, 0), juce::Point<int> (width - rimCorner, 0),
+                         juce::Point<int> (0, height - rimCorner), juce::Point<int> (width - rimCorner, height - rimCorner) })
+        corners.addWithoutMerging ({ corner.x, corner.y, rimCorner, rimCorner });
+
+    g.saveState();
+    for (const auto& corner : corners)
+        g.excludeClipRegion (corner);
+    g.drawImageAt (glassCache, 0, 0);
+    g.restoreState();
+
+    g.saveState();
+    g.reduceClipRegion (corners);
+    paintGlassLayers (g);
+    g.restoreState();
+}
+
+void VFDDisplay::paintGlassLayers (juce::Graphics& g)
+{
+    const auto glass = glassArea();
 
     // Black rim around the glass.
     g.setColour (juce::Colours::black);
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 9.0f);
 
     // Glass, darker towards the lower right.
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff0a1014), inner.getTopLeft(),
-                                             MP::glass, inner.getBottomRight(), false));
-    g.fillRoundedRectangle (inner, 7.0f);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff0a1014), glass.getTopLeft(),
+                                             MP::glass, glass.getBottomRight(), false));
+    g.fillRoundedRectangle (glass, 7.0f);
 
     // Vignette: the corners of the tube fall off into black.
-    const auto centre = inner.getCentre();
+    const auto centre = glass.getCentre();
     g.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, centre,
                                              juce::Colours::black.withAlpha ((juce::uint8) 0x8c),
-                                             { inner.getX(), centre.y }, true));
-    g.fillRoundedRectangle (inner, 7.0f);
+                                             { glass.getX(), centre.y }, true));
+    g.fillRoundedRectangle (glass, 7.0f);
 
     // Scanlines every third row.
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x47));
-    for (float y = inner.getY(); y < inner.getBottom(); y += 3.0f)
-        g.drawHorizontalLine ((int) y, inner.getX(), inner.getRight());
+    for (float y = glass.getY(); y < glass.getBottom(); y += 3.0f)
+        g.drawHorizontalLine ((int) y, glass.getX(), glass.getRight());
 
     // A broad reflection over the upper glass; it spills onto the rim on purpose.
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0b));
-    g.fillEllipse (inner.getX() - 0.25f * inner.getWidth(), inner.getY() - 0.52f * inner.getHeight(),
-                   1.5f * inner.getWidth(), 0.72f * inner.getHeight());
+    g.fillEllipse (glass.getX() - 0.25f * glass.getWidth(), glass.getY() - 0.52f * glass.getHeight(),
+                   1.5f * glass.getWidth(), 0.72f * glass.getHeight());
 }
 
 void VFDDisplay::layOut()
 {
+    inner = glassArea();
+
     rateX = inner.getX() + 18.0f;
     rateY = inner.getY() + 28.0f;
     rateCellW = 30.0f;

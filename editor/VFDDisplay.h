@@ -51,13 +51,16 @@ private:
     // The reference paint with the direct 81-weight convolution shares every step but the glow.
     friend struct LiteralDisplayPaint;
 
-    void paintGlass (juce::Graphics&);
+    juce::Rectangle<float> glassArea() const;
+    void paintGlass (juce::Graphics&, bool pixelForPixel);
+    void paintGlassLayers (juce::Graphics&);
     void layOut();
     void paintEdge (juce::Graphics&);
     juce::String rateText() const;
     juce::String bitsText() const;
 
     PhosphorGlow glow;
+    juce::Image glassCache; // the glass inside the rim's corners, which depends only on the size
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VFDDisplay)
 };

@@ -11,7 +11,7 @@ struct LiteralDisplayPaint
 {
     static void paint (VFDDisplay& display, juce::Graphics& g)
     {
-        display.paintGlass (g);
+        display.paintGlassLayers (g);
         display.layOut();
 
         display.drawDigitsPass (g, false, MP::phosphorGhost);
