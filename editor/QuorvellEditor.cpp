@@ -265,7 +265,8 @@ const juce::Image& QuorvellEditor::panelImageFor (bool spLit)
 
     if (! cached.isValid() || cached.getWidth() != getWidth() || cached.getHeight() != getHeight())
     {
-        cached = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
+        // The panel is opaque everywhere, so it is kept without alpha and copied, not blended.
+        cached = juce::Image (juce::Image::RGB, getWidth(), getHeight(), true);
         juce::Graphics cg (cached);
 
         const juce::ScopedValueSetter<bool> lit (modeIsSP, spLit);
