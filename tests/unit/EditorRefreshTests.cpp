@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include "QuorvellEditorTestAccess.h"
+#include "processor/QuorvellProcessor.h"
+#include "support/EditorTestHelpers.h"
+#include "support/RepaintRecorder.h"
+
+using A = QuorvellEditorTestAccess;
+
+namespace
+{
+// Counts what the host would see of the "mode" parameter.
+struct ModeListener : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int, float newValue) override
+    {
+        ++changes;
+        lastValue = newValue;
+    }
+    void parameterGestureChanged (int, bool) override { ++gestures; }
+
+    int changes = 0, gestures = 0;
+    float lastValue = -1.0f;
+};
+
+// An open editor whose timer stays still, so the test decides when it ticks.
+struct OpenEditor
+{
+    OpenEditor()
+    {
+        A::stopTimer (editor);
+        editor.setVisible (true);
+        editor.setCachedComponentImage (recorder); // the editor owns it from here
+        recorder->areas.clear();
+    }
+
+    void setMode (float normalised) { processor.parameters.getParameter ("mode")->setValueNotifyingHost (normalised); }
+
+    QuorvellProcessor processor;
+    QuorvellEditor editor { processor };
+    RepaintRecorder* recorder = new RepaintRecorder ({ 0, 0, 1140, 384 });
+};
+
+const juce::Rectangle<int> displayArea { 318, 70, 232, 244 };
+const juce::Rectangle<int> modeButtonArea { 546, 97, 104, 190 };
+} // namespace
+
+TEST (EditorRefresh, CopiesDisplayValuesAndScopeOldestFirst)
+{
+    for (const int writeIndex : { 0, 5 })
+    {
+        SCOPED_TRACE (writeIndex);
+        OpenEditor open;
+        auto& p = open.processor;
+
+        p.parameters.getParameter ("rate")->setValueNotifyingHost (p.parameters.getParameter ("rate")->convertTo0to1 (9000.0f));
+        p.parameters.getParameter ("bits")->setValueNotifyingHost (p.parameters.getParameter ("bits")->convertTo0to1 (7.0f));
+        p.inputLevelDb.store (-17.5f);
+        for (int i = 0; i < QuorvellProcessor::scopeSize; ++i)
+            p.scopeRing[(size_t) i].store ((float) i / 100.0f);
+        p.scopeWriteIndex.store (writeIndex);
+
+        auto& display = A::display (open.editor);
+        display.scopePoints[64] = 42.0f; // beyond the ring: left alone
+        display.scopePointCount = 3;
+
+        A::refresh (open.editor);
+
+        EXPECT_FLOAT_EQ (display.rateHz, 9000.0f);
+        EXPECT_EQ (display.bits, 7);
+        EXPECT_FLOAT_EQ (display.inputLevelDb, -17.5f);
+        EXPECT_EQ (display.scopePointCount, 64);
+        EXPECT_FLOAT_EQ (display.scopePoints[64], 42.0f);
+
+        // Entry i is ring slot (index + i) mod 64: with index 5, entry 0 is slot 5, entry 58
+        // slot 63, entry 59 slot 0 and entry 63 slot 4.
+        for (int i = 0; i < 64; ++i)
+            ASSERT_FLOAT_EQ (display.scopePoints[i], (float) ((writeIndex + i) % 64) / 100.0f) << "entry " << i;
+    }
+}
+
+TEST (EditorRefresh, RepaintsTheDisplayEveryTickAndTheButtonsOnlyWhenTheModeChangedElsewhere)
+{
+    struct Step
+    {
+        const char* what;
+        float modeBefore; // set on the parameter before the tick; negative: left alone
+        bool expectSP;
+        bool expectButtonRepaint;
+    };
+    const Step steps[] = {
+        { "nothing changed", -1.0f, true, false },
+        { "host switched to S950", 1.0f, false, true },
+        { "still S950", -1.0f, false, false },
+        { "host switched back to SP", 0.0f, true, true },
+        { "set to SP again", 0.0f, true, false },
+    };
+
+    OpenEditor open;
+    ModeListener listener;
+    open.processor.parameters.getParameter ("mode")->addListener (&listener);
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        if (step.modeBefore >= 0.0f)
+            open.setMode (step.modeBefore);
+
+        open.recorder->areas.clear();
+        A::refresh (open.editor);
+
+        EXPECT_EQ (A::modeIsSP (open.editor), step.expectSP);
+        juce::Array<juce::Rectangle<int>> expected { displayArea };
+        if (step.expectButtonRepaint)
+            expected.add (modeButtonArea);
+        EXPECT_EQ (open.recorder->areas, expected);
+    }
+
+    // The refresh only reads: it never writes the mode back to the host.
+    EXPECT_EQ (listener.gestures, 0);
+    open.processor.parameters.getParameter ("mode")->removeListener (&listener);
+}
+
+TEST (EditorModeButtons, PressesSelectByPositionWithAnyButton)
+{
+    struct Press
+    {
+        float x, y;
+        int expectedChoice; // -1: the press does nothing
+        const char* where;
+    };
+    const Press presses[] = {
+        { 556.0f, 107.0f, 0, "SP top-left corner" },
+        { 639.9f, 184.9f, 0, "SP just inside bottom-right" },
+        { 598.0f, 146.0f, 0, "SP centre" },
+        { 640.0f, 146.0f, -1, "SP right edge" },
+        { 598.0f, 185.0f, -1, "SP bottom edge" },
+        { 598.0f, 192.0f, -1, "gap between the buttons" },
+        { 598.0f, 198.99f, -1, "just above S950" },
+        { 556.0f, 199.0f, 1, "S950 top-left corner" },
+        { 639.9f, 276.9f, 1, "S950 just inside bottom-right" },
+        { 598.0f, 277.0f, -1, "S950 bottom edge" },
+        { 555.9f, 150.0f, -1, "left of the buttons" },
+        { 400.0f, 200.0f, -1, "display" },
+        { 170.0f, 170.0f, -1, "logo plate" },
+        { 89.0f, 253.0f, -1, "power lamp" },
+        { 10.0f, 10.0f, -1, "rack ear" },
+        { 1000.0f, 350.0f, -1, "empty panel" },
+    };
+    const juce::ModifierKeys buttons[] = {
+        juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+        juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier),
+        juce::ModifierKeys (juce::ModifierKeys::middleButtonModifier),
+        juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier
+                            | juce::ModifierKeys::altModifier | juce::ModifierKeys::ctrlModifier),
+    };
+
+    for (const auto& press : presses)
+        for (const auto& mods : buttons)
+        {
+            SCOPED_TRACE (juce::String (press.where) + ", modifiers " + juce::String (mods.getRawFlags()));
+            OpenEditor open;
+            // Start from the other choice, so that a press that selects is seen to change it.
+            const int startChoice = press.expectedChoice == 0 ? 1 : 0;
+            open.setMode ((float) startChoice);
+            A::setModeIsSP (open.editor, startChoice == 0);
+
+            ModeListener listener;
+            open.processor.parameters.getParameter ("mode")->addListener (&listener);
+            open.recorder->areas.clear();
+
+            open.editor.mouseDown (editortest::mouseEvent (open.editor, { press.x, press.y }, mods));
+
+            const int choice = (int) open.processor.parameters.getRawParameterValue ("mode")->load();
+            if (press.expectedChoice < 0)
+            {
+                EXPECT_EQ (choice, startChoice);
+                EXPECT_EQ (listener.changes, 0);
+                EXPECT_TRUE (open.recorder->areas.isEmpty());
+                EXPECT_EQ (A::modeIsSP (open.editor), startChoice == 0);
+            }
+            else
+            {
+                EXPECT_EQ (choice, press.expectedChoice);
+                EXPECT_EQ (listener.changes, 1);
+                EXPECT_EQ (A::modeIsSP (open.editor), press.expectedChoice == 0);
+                EXPECT_EQ (open.recorder->areas, juce::Array<juce::Rectangle<int>> { modeButtonArea });
+            }
+            // One value change for the host, never wrapped in a gesture.
+            EXPECT_EQ (listener.gestures, 0);
+            open.processor.parameters.getParameter ("mode")->removeListener (&listener);
+        }
+}
+
+TEST (EditorModeButtons, PressOnTheLitButtonNotifiesAgainAndTheNextTickDoesNotRepaintTheButtons)
+{
+    OpenEditor open;
+    ModeListener listener;
+    open.processor.parameters.getParameter ("mode")->addListener (&listener);
+
+    const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    open.editor.mouseDown (editortest::mouseEvent (open.editor, { 600.0f, 150.0f }, left)); // SP, already lit
+    EXPECT_EQ (listener.changes, 1);
+    EXPECT_FLOAT_EQ (listener.lastValue, 0.0f);
+    EXPECT_EQ (open.recorder->areas, juce::Array<juce::Rectangle<int>> { modeButtonArea });
+
+    open.editor.mouseDown (editortest::mouseEvent (open.editor, { 600.0f, 240.0f }, left)); // S950
+    EXPECT_FLOAT_EQ (listener.lastValue, 1.0f);
+    EXPECT_FALSE (A::modeIsSP (open.editor));
+
+    open.recorder->areas.clear();
+    A::refresh (open.editor);
+    EXPECT_EQ (open.recorder->areas, juce::Array<juce::Rectangle<int>> { displayArea });
+    EXPECT_EQ (listener.gestures, 0);
+    open.processor.parameters.getParameter ("mode")->removeListener (&listener);
+}
+
+TEST (EditorRefresh, AnEditorOpenedInS950ShowsItWithinOneTick)
+{
+    QuorvellProcessor processor;
+    processor.parameters.getParameter ("mode")->setValueNotifyingHost (1.0f);
+    QuorvellEditor editor (processor);
+
+    EXPECT_TRUE (A::modeIsSP (editor)); // until the first tick
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (120);
+    EXPECT_FALSE (A::modeIsSP (editor));
+}
