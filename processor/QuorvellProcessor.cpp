@@ -1,6 +1,7 @@
 #include "processor/QuorvellProcessor.h"
 
 #include "editor/QuorvellEditor.h"
+#include "processor/LadderTanh.h"
 #include "processor/SampleQuantiser.h"
 #include "processor/SamplerTanh.h"
 
@@ -206,7 +207,7 @@ struct HeldPath
                 const auto h = reconstruct ? states[k].reconstructionFilter.processSample (held[k]) : held[k];
 
                 // Resonant ladder: four one-pole stages, the feedback saturated at the first input.
-                const auto u = samplerTanh (feedback * z3[k] + h);
+                const auto u = ladderTanh (feedback * z3[k] + h);
                 z0[k] = (u - z0[k]) * ladderGain + z0[k];
                 z1[k] = (z0[k] - z1[k]) * ladderGain + z1[k];
                 z2[k] = (z1[k] - z2[k]) * ladderGain + z2[k];

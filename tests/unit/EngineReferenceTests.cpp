@@ -2,15 +2,17 @@
 //
 // The reference below is written straight from the engine's formulas, one oversampled sample at
 // a time, with its own oversampler, JUCE's makeLowPass designs copied into its own filters, the
-// library's std::round and std::exp and the same tanh as the engine (whose accuracy has its own
-// test), so what is checked here is the chain: the order of the steps, the ramps, the clocks,
-// the hoisted and vectorised loops and the branch-free hold. The two must agree exactly.
+// library's std::round and std::exp and the same two tanh functions as the engine (whose
+// accuracy has its own tests), so what is checked here is the chain: the order of the steps, the
+// ramps, the clocks, the hoisted and vectorised loops and the branch-free hold. The two must
+// agree exactly.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
+#include "processor/LadderTanh.h"
 #include "processor/QuorvellProcessor.h"
 #include "processor/SamplerTanh.h"
 
@@ -115,7 +117,7 @@ public:
                 }
 
                 const auto h = mode == 1 ? c.reconstruction.processSample (c.held) : c.held;
-                const auto u = samplerTanh (feedback * c.z[3] + h);
+                const auto u = ladderTanh (feedback * c.z[3] + h);
                 c.z[0] = (u - c.z[0]) * g + c.z[0];
                 c.z[1] = (c.z[0] - c.z[1]) * g + c.z[1];
                 c.z[2] = (c.z[1] - c.z[2]) * g + c.z[2];

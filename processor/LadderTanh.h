@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "processor/LadderTanhTable.h"
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+    #include <emmintrin.h>
+    #define QUORVELL_LADDER_TANH_SSE2 1
+#endif
+
+// The ladder's tanh. It sits in the ladder's feedback loop, where every oversampled sample
+// waits for it, so what counts is its latency, not its throughput: samplerTanh (a double
+// exponential, then a division) keeps that loop waiting more than twice as long.
+//
+// A table look-up gives a short chain instead. Each binade of |x| from 2^-12 to 16 is cut into
+// 16 segments; the float's exponent and top four mantissa bits pick the segment, and setting
+// the fifth mantissa bit gives its centre c, so t = |x| - c is exact. tanh (c + t) is then a
+// cubic in t, evaluated from the powers of t in parallel, with the value at the centre split
+// into a float and its remainder, which is added last and alone carries the rounding. Within
+// 1 ULP of the correctly rounded tanh; below 2^-12 tanh x rounds to x, from 16 up to 1.
+//
+// Table made by scripts/make_ladder_tanh_table.py.
+namespace ladderTanhDetail
+{
+constexpr std::uint32_t signBit = 0x80000000u;
+constexpr std::uint32_t segmentMask = 0x7ff80000u; // exponent and top four mantissa bits
+constexpr std::uint32_t halfSegment = 0x00040000u; // the fifth mantissa bit
+constexpr std::uint32_t smallestInTable = 0x39800000u; // 2^-12
+constexpr std::uint32_t firstBeyondTable = 0x41800000u; // 16
+constexpr std::uint32_t infinityBits = 0x7f800000u;
+constexpr int segmentShift = 19;
+
+inline std::uint32_t bitsOf (float f) noexcept
+{
+    std::uint32_t b;
+    std::memcpy (&b, &f, sizeof b);
+    return b;
+}
+
+inline float floatOf (std::uint32_t b) noexcept
+{
+    float f;
+    std::memcpy (&f, &b, sizeof f);
+    return f;
+}
+} // namespace ladderTanhDetail
+
+inline float ladderTanh (float x) noexcept
+{
+    using namespace ladderTanhDetail;
+
+#if QUORVELL_LADDER_TANH_SSE2
+    // The bit operations on x stay in the vector register: a round trip through an integer
+    // register would add two transfers to the loop's chain.
+    const auto v = _mm_set1_ps (x);
+#endif
+    const auto bits = bitsOf (x);
+    const auto magnitudeBits = bits & ~signBit;
+
+    // Outside the table; rare in the ladder and well predicted, so branches cost less here
+    // than selecting after the fact would.
+    if (magnitudeBits < smallestInTable)
+        return x;
+
+    if (magnitudeBits >= firstBeyondTable)
+        return magnitudeBits > infinityBits ? x : std::copysign (1.0f, x);
+
+    const auto segment = (bits >> segmentShift) & (std::uint32_t) (ladderTanhTable::size - 1);
+
+#if QUORVELL_LADDER_TANH_SSE2
+    const auto magnitude = _mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 ((int) ~signBit)));
+    const auto centre = _mm_or_ps (_mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 ((int) segmentMask))),
+                                   _mm_castsi128_ps (_mm_set1_epi32 ((int) halfSegment)));
+    const float t = _mm_cvtss_f32 (_mm_sub_ss (magnitude, centre));
+#else
+    const float t = floatOf (magnitudeBits) - floatOf ((bits & segmentMask) | halfSegment);
+#endif
+
+    const auto t2 = t * t;
+    const auto t3 = t2 * t;
+    const auto correction = (ladderTanhTable::centreLo[segment] + ladderTanhTable::slope[segment] * t)
+                            + (ladderTanhTable::square[segment] * t2 + ladderTanhTable::cube[segment] * t3);
+
+    return std::copysign (ladderTanhTable::centreHi[segment] + correction, x);
+}
