@@ -166,6 +166,17 @@ void mix (float* dryAndOut, const float* wet, int numSamples, const float* rampe
     }
 }
 
+// The held path's loop waits on the ladder's feedback. JUCE's filters called out of line would
+// fill the processor's window with call overhead that it could otherwise overlap with the wait,
+// and a channel loop left rolled keeps the ladder's state in memory, which lengthens the wait.
+#if defined(__GNUC__)
+    #define QUORVELL_INLINE_CALLEES __attribute__ ((flatten))
+    #define QUORVELL_UNROLL_CHANNELS _Pragma ("GCC unroll 2")
+#else
+    #define QUORVELL_INLINE_CALLEES
+    #define QUORVELL_UNROLL_CHANNELS
+#endif
+
 // The stretch of the chain that carries state from one oversampled sample to the next:
 // anti-alias lowpass, sample-and-hold with its quantiser, the reconstruction lowpass ("S950"
 // only) and the resonant ladder. Written without branches inside the loop, so that two channels
@@ -177,7 +188,7 @@ struct HeldPath
     float ladderGain, feedback;
 
     template <std::size_t NumChannels, bool reconstruct>
-    void run (ChannelState* states, float* const* signal, float* heldOfFirst, int numSamples) const noexcept
+    QUORVELL_INLINE_CALLEES void run (ChannelState* states, float* const* signal, float* heldOfFirst, int numSamples) const noexcept
     {
         double phase[NumChannels];
         float held[NumChannels], z0[NumChannels], z1[NumChannels], z2[NumChannels], z3[NumChannels];
@@ -194,6 +205,7 @@ struct HeldPath
 
         for (auto i = 0; i < numSamples; ++i)
         {
+            QUORVELL_UNROLL_CHANNELS
             for (std::size_t k = 0; k < NumChannels; ++k)
             {
                 const auto s = states[k].antiAliasFilter.processSample (signal[k][i]);
