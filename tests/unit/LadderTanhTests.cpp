@@ -13,35 +13,11 @@
 #include <limits>
 
 #include "processor/LadderTanh.h"
-
-namespace
-{
-// Position of a float on the ordered line of all floats, so that neighbours differ by 1.
-std::int64_t orderedIndex (float f)
-{
-    std::int32_t bits;
-    std::memcpy (&bits, &f, sizeof bits);
-    return bits < 0 ? -(std::int64_t) (bits & 0x7fffffff) : (std::int64_t) bits;
-}
-
-float floatFromBits (std::uint32_t bits)
-{
-    float f;
-    std::memcpy (&f, &bits, sizeof f);
-    return f;
-}
-} // namespace
+#include "support/FloatSteps.h"
 
 TEST (LadderTanh, WithinTwoUlpOfTheLibraryForEveryFloat)
 {
-    struct Sweep
-    {
-        const char* name;
-        float from, to;
-        std::uint32_t stride; // in float bit patterns; 1 tests every float
-    };
-
-    const Sweep sweeps[] = {
+    const FloatSweep sweeps[] = {
         { "zero, denormals and values below the table", 0.0f, 0x1p-12f, 997 },
         { "every float of the table", 0x1p-12f, 16.0f, 1 },
         { "beyond the table to the largest float", 16.0f, std::numeric_limits<float>::max(), 4099 },
@@ -60,27 +36,23 @@ TEST (LadderTanh, WithinTwoUlpOfTheLibraryForEveryFloat)
         }
     };
 
+    // The negative side is the positive one mirrored, exactly (checked for every float swept);
+    // the library's tanhf there is compared at every 7th float only, which halves the run time.
+    std::uint32_t count = 0;
+
     for (const auto& sweep : sweeps)
     {
         SCOPED_TRACE (sweep.name);
-        std::uint32_t first, last;
-        std::memcpy (&first, &sweep.from, sizeof first);
-        std::memcpy (&last, &sweep.to, sizeof last);
-
-        // The negative side is the positive one mirrored, exactly (checked for every float
-        // swept); the library's tanhf there is compared at every 7th float only, which halves
-        // the run time.
-        for (std::uint64_t bits = first; bits <= last; bits += sweep.stride)
+        forEachSweptFloat (sweep, [&] (float x)
         {
-            const auto x = floatFromBits ((std::uint32_t) bits);
             check (x);
 
             if (orderedIndex (ladderTanh (-x)) != -orderedIndex (ladderTanh (x)))
                 ++oddnessFaults;
 
-            if (bits % 7 == 0)
+            if (++count % 7 == 0)
                 check (-x);
-        }
+        });
     }
 
     EXPECT_EQ (oddnessFaults, 0);

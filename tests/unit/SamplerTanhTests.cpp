@@ -10,35 +10,11 @@
 #include <limits>
 
 #include "processor/SamplerTanh.h"
-
-namespace
-{
-// Position of a float on the ordered line of all floats, so that neighbours differ by 1.
-std::int64_t orderedIndex (float f)
-{
-    std::int32_t bits;
-    std::memcpy (&bits, &f, sizeof bits);
-    return bits < 0 ? -(std::int64_t) (bits & 0x7fffffff) : (std::int64_t) bits;
-}
-
-float floatFromBits (std::uint32_t bits)
-{
-    float f;
-    std::memcpy (&f, &bits, sizeof f);
-    return f;
-}
-
-struct Sweep
-{
-    const char* name;
-    float from, to;
-    std::uint32_t stride; // in float bit patterns; 1 tests every float
-};
-} // namespace
+#include "support/FloatSteps.h"
 
 TEST (SamplerTanh, WithinTwoUlpOfTheLibraryOverTheWholeRange)
 {
-    const Sweep sweeps[] = {
+    const FloatSweep sweeps[] = {
         { "denormals and tiny values", 0.0f, 1e-6f, 9973 },
         { "small values, where tanh x is close to x", 1e-6f, 0.125f, 101 },
         { "the bend", 0.125f, 2.0f, 3 },
@@ -52,13 +28,9 @@ TEST (SamplerTanh, WithinTwoUlpOfTheLibraryOverTheWholeRange)
     for (const auto& sweep : sweeps)
     {
         SCOPED_TRACE (sweep.name);
-        std::uint32_t first, last;
-        std::memcpy (&first, &sweep.from, sizeof first);
-        std::memcpy (&last, &sweep.to, sizeof last);
-
-        for (std::uint64_t bits = first; bits <= last; bits += sweep.stride)
+        forEachSweptFloat (sweep, [&] (float positive)
         {
-            for (const auto x : { floatFromBits ((std::uint32_t) bits), -floatFromBits ((std::uint32_t) bits) })
+            for (const auto x : { positive, -positive })
             {
                 const auto distance = std::abs (orderedIndex (samplerTanh (x)) - orderedIndex (std::tanh (x)));
                 if (distance > worst)
@@ -67,7 +39,7 @@ TEST (SamplerTanh, WithinTwoUlpOfTheLibraryOverTheWholeRange)
                     worstInput = x;
                 }
             }
-        }
+        });
     }
 
     EXPECT_LE (worst, 2) << "worst at " << worstInput;
