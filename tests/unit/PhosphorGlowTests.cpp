@@ -124,14 +124,19 @@ juce::Image paintDisplay (VFDDisplay& display, bool literal, juce::Point<int> at
         display.paint (g);
     return image;
 }
+
+juce::Typeface::Ptr plexMono (bool bold)
+{
+    return bold ? juce::Typeface::createSystemTypefaceFor (BinaryData::IBMPlexMonoBold_ttf,
+                                                           (size_t) BinaryData::IBMPlexMonoBold_ttfSize)
+                : juce::Typeface::createSystemTypefaceFor (BinaryData::IBMPlexMonoRegular_ttf,
+                                                           (size_t) BinaryData::IBMPlexMonoRegular_ttfSize);
+}
 } // namespace
 
 TEST (PhosphorGlow, DisplayPaintMatchesThePaintWithTheDirectConvolution)
 {
-    const auto regular = juce::Typeface::createSystemTypefaceFor (BinaryData::IBMPlexMonoRegular_ttf,
-                                                                  (size_t) BinaryData::IBMPlexMonoRegular_ttfSize);
-    const auto bold = juce::Typeface::createSystemTypefaceFor (BinaryData::IBMPlexMonoBold_ttf,
-                                                               (size_t) BinaryData::IBMPlexMonoBold_ttfSize);
+    const auto regular = plexMono (false), bold = plexMono (true);
 
     // One display painted in turn in several states and sizes, as the editor's timer would.
     const struct
@@ -174,10 +179,7 @@ TEST (PhosphorGlow, KeptGlowFollowsEveryChangeBetweenPaints)
 {
     // The glow is drawn again only where what is lit changed, so one display is painted after
     // each single change, as the editor's timer would, and every paint must still match.
-    const auto regular = juce::Typeface::createSystemTypefaceFor (BinaryData::IBMPlexMonoRegular_ttf,
-                                                                  (size_t) BinaryData::IBMPlexMonoRegular_ttfSize);
-    const auto bold = juce::Typeface::createSystemTypefaceFor (BinaryData::IBMPlexMonoBold_ttf,
-                                                               (size_t) BinaryData::IBMPlexMonoBold_ttfSize);
+    const auto regular = plexMono (false), bold = plexMono (true);
     const struct
     {
         const char* change;
