@@ -92,6 +92,81 @@ void PhosphorGlow::render (int width, int height, const std::function<void (juce
     regionOf (blurredBlocks, blockCount, width, height, blurredRegion);
 }
 
+void PhosphorGlow::renderChanged (int width, int height, const juce::RectangleList<int>& changed,
+                                  const std::function<void (juce::Graphics&)>& drawLit)
+{
+    if (lit.getWidth() != width || lit.getHeight() != height || blurredBlocks.empty())
+    {
+        render (width, height, drawLit);
+        return;
+    }
+
+    juce::RectangleList<int> redrawn (changed);
+    redrawn.clipTo (lit.getBounds());
+    if (redrawn.isEmpty())
+        return;
+
+    // Drawing under a clip gives the same pixels inside it as drawing everything. One rectangle
+    // at a time: JUCE clips each shape to a single rectangle quickly, to a list slowly.
+    for (const auto& area : redrawn)
+    {
+        lit.clear (area);
+        juce::Graphics litGraphics (lit);
+        litGraphics.reduceClipRegion (area);
+        drawLit (litGraphics);
+    }
+
+    // A blurred pixel depends on the lit pixels up to `radius` away, so each changed area's blur
+    // reaches `radius` further; computing that from a window another `radius` wider is exact
+    // inside it (outside the image counts as transparent either way).
+    const auto blockCount = (width + blockWidth - 1) / blockWidth;
+    for (const auto& area : redrawn)
+    {
+        const auto reach = area.expanded (radius).getIntersection (lit.getBounds());
+        const auto source = reach.expanded (radius).getIntersection (lit.getBounds());
+
+        if (window.getWidth() != source.getWidth() || window.getHeight() != source.getHeight())
+            window = juce::Image (juce::Image::ARGB, source.getWidth(), source.getHeight(), false, juce::SoftwareImageType());
+        blurredBlocks.swap (imageBlocks); // blur writes the window's blocks
+        blur (lit.getClippedImage (source), window);
+        blurredBlocks.swap (imageBlocks);
+
+        const auto inWindow = reach - source.getPosition();
+        const juce::Image::BitmapData from (window, inWindow.getX(), inWindow.getY(), inWindow.getWidth(), inWindow.getHeight());
+        const juce::Image::BitmapData to (blurred, reach.getX(), reach.getY(), reach.getWidth(), reach.getHeight(),
+                                          juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < reach.getHeight(); ++y)
+            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (reach.getWidth() * channels));
+
+        markBlocks (reach);
+    }
+
+    regionOf (blurredBlocks, blockCount, width, height, blurredRegion);
+}
+
+void PhosphorGlow::markBlocks (juce::Rectangle<int> area)
+{
+    // Whole blocks are looked at again, since a block may reach past the area.
+    const auto width = blurred.getWidth();
+    const auto blockCount = (width + blockWidth - 1) / blockWidth;
+    const juce::Image::BitmapData data (blurred, juce::Image::BitmapData::readOnly);
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        const auto* row = data.getLinePointer (y);
+        for (int b = area.getX() / blockWidth; b <= (area.getRight() - 1) / blockWidth; ++b)
+        {
+            juce::uint32 anyBits = 0;
+            for (int x = b * blockWidth; x < juce::jmin (width, (b + 1) * blockWidth); ++x)
+            {
+                juce::uint32 bits;
+                std::memcpy (&bits, row + x * channels, sizeof (bits));
+                anyBits |= bits;
+            }
+            blurredBlocks[(size_t) (y * blockCount + b)] = anyBits != 0 ? 1 : 0;
+        }
+    }
+}
+
 void PhosphorGlow::drawGlow (juce::Graphics& g) const
 {
     g.setOpacity (0.75f);
@@ -134,9 +209,10 @@ void PhosphorGlow::blur (const juce::Image& source, juce::Image& dest)
     blurredBlocks.assign ((size_t) (blockCount * height), 0);
     acrossBlocks.assign ((size_t) (paddedBlocks * height), 0);
     downBlocks.assign ((size_t) (paddedBlocks * paddedHeight), 0);
-    if (horizontal.size() != rowValues * (size_t) height)
+    // Every pass leaves the working rows at 0, so rows kept from a larger image serve as they are.
+    if (horizontal.size() < rowValues * (size_t) height)
         horizontal.assign (rowValues * (size_t) height, 0.0f);
-    if (vertical.size() != rowValues * (size_t) paddedHeight)
+    if (vertical.size() < rowValues * (size_t) paddedHeight)
         vertical.assign (rowValues * (size_t) paddedHeight, 0.0f);
 
     // Local copies, so that the compiler knows the stores below cannot change them.

@@ -25,6 +25,12 @@ public:
     // Draws what is lit with drawLit into the lit image and blurs it; width and height above 0.
     void render (int width, int height, const std::function<void (juce::Graphics&)>& drawLit);
 
+    // As render, but where the lit image of the last render is kept and what is lit has changed
+    // only inside `changed`: only there is it drawn again, and only as far as the blur carries
+    // the change is the blurred layer computed again. Falls back to render at another size.
+    void renderChanged (int width, int height, const juce::RectangleList<int>& changed,
+                        const std::function<void (juce::Graphics&)>& drawLit);
+
     // The blurred layer at 75% opacity, at (0, 0).
     void drawGlow (juce::Graphics&) const;
 
@@ -42,17 +48,19 @@ private:
 
     static std::array<float, taps> makeWeights();
     static void drawParts (juce::Graphics&, const juce::Image&, const juce::RectangleList<int>& region);
+    void markBlocks (juce::Rectangle<int> area);
     void regionOf (const std::vector<juce::uint8>& blocks, int blockCount, int width, int height,
                    juce::RectangleList<int>& region);
 
     const std::array<float, taps> weights = makeWeights();
 
-    juce::Image lit, blurred;
+    juce::Image lit, blurred, window;
     juce::RectangleList<int> blurredRegion;
 
     // Per row and block of columns: whether it holds a non-zero blurred pixel (image columns), a
     // horizontal or vertical sum (columns of the working rows).
     std::vector<juce::uint8> blurredBlocks, acrossBlocks, downBlocks;
+    std::vector<juce::uint8> imageBlocks; // the whole image's while a window is blurred
     std::vector<float> horizontal, vertical; // the two passes, 4 floats a pixel, kept at 0
     std::vector<juce::Rectangle<int>> openRuns, nextRuns;
 };

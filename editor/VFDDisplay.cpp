@@ -4,6 +4,7 @@
 #include "editor/MP.h"
 
 #include <cmath>
+#include <cstring>
 
 VFDDisplay::VFDDisplay()
 {
@@ -27,7 +28,14 @@ void VFDDisplay::paint (juce::Graphics& g)
 
     if (getWidth() > 0 && getHeight() > 0)
     {
-        glow.render (getWidth(), getHeight(), [this] (juce::Graphics& litGraphics) { drawBright (litGraphics); });
+        // While audio plays, only the meter and the scope move from one paint to the next, so
+        // the glow is drawn and blurred again only around them.
+        const auto drawLit = [this] (juce::Graphics& litGraphics) { drawBright (litGraphics); };
+        juce::RectangleList<int> changed;
+        if (litChangedOnlyIn (changed))
+            glow.renderChanged (getWidth(), getHeight(), changed, drawLit);
+        else
+            glow.render (getWidth(), getHeight(), drawLit);
         glow.drawGlow (g);
     }
 
@@ -163,18 +171,27 @@ void VFDDisplay::drawDigitsPass (juce::Graphics& g, bool lit, juce::Colour colou
     drawSegString (g, bitsText(), bitsX, bitsY, bitsCellW, bitsCellH, bitsSeg, bitsGap, lit);
 }
 
-void VFDDisplay::drawMeterPass (juce::Graphics& g, bool lit)
+namespace
 {
-    constexpr int numBars = 12;
+constexpr int numBars = 12;
+}
+
+int VFDDisplay::litBarCount() const
+{
     constexpr float floorDb = -48.0f; // 4 dB a bar up to 0 dB
-    constexpr float barSpacing = 3.0f;
 
     auto fraction = juce::jlimit (0.0f, 1.0f, (inputLevelDb - floorDb) / -floorDb);
     if (std::isnan (fraction))
         fraction = 0.0f; // an unusable level lights nothing
 
     // Half a bar rounds up (-46 dB lights one bar, -2 dB all twelve), hence lround, not roundToInt.
-    const auto litBars = (int) std::lround ((float) numBars * fraction);
+    return (int) std::lround ((float) numBars * fraction);
+}
+
+void VFDDisplay::drawMeterPass (juce::Graphics& g, bool lit)
+{
+    constexpr float barSpacing = 3.0f;
+    const auto litBars = litBarCount();
 
     const auto barW = (meterW - barSpacing * (numBars - 1)) / (float) numBars;
     const auto pitch = barW + barSpacing;
@@ -192,6 +209,38 @@ void VFDDisplay::drawMeterPass (juce::Graphics& g, bool lit)
         for (int i = juce::jmax (0, litBars); i < numBars; ++i)
             g.fillRect (meterX + (float) i * pitch, meterY + 0.25f * meterH, barW, 0.5f * meterH);
     }
+}
+
+bool VFDDisplay::litChangedOnlyIn (juce::RectangleList<int>& changed)
+{
+    const auto previous = litDrawnFrom;
+    auto& now = litDrawnFrom;
+    now.bounds = getLocalBounds();
+    now.rate = rateText();
+    now.bits = bitsText();
+    now.regular = monoTypeface;
+    now.bold = monoBoldTypeface;
+    now.litBars = litBarCount();
+    now.scopeCount = juce::jmin (scopePointCount, (int) juce::numElementsInArray (scopePoints));
+    std::copy (std::begin (scopePoints), std::end (scopePoints), std::begin (now.scope));
+
+    if (now.bounds != previous.bounds || now.rate != previous.rate || now.bits != previous.bits
+        || now.regular != previous.regular || now.bold != previous.bold)
+        return false;
+
+    // Everything the meter and the scope light stays inside their areas: the scope's trace and
+    // dots keep clear of its edges by more than the stroke's and dots' half widths.
+    if (now.litBars != previous.litBars)
+        changed.add (juce::Rectangle<float> (meterX, meterY, meterW, meterH).getSmallestIntegerContainer().expanded (1));
+
+    // Compared bit for bit, as the dots compare the stored values.
+    if (now.scopeCount != previous.scopeCount
+        || std::memcmp (now.scope, previous.scope, sizeof (float) * (size_t) juce::jmax (0, now.scopeCount)) != 0)
+        changed.add (juce::Rectangle<float> ({ scopeX, scopeY }, { scopeX + scopeW, scopeY + scopeH }) // scopeW < 0 when narrow
+                         .getSmallestIntegerContainer()
+                         .expanded (3));
+
+    return true;
 }
 
 void VFDDisplay::drawBright (juce::Graphics& g)
@@ -305,9 +354,14 @@ void VFDDisplay::drawSegString (juce::Graphics& g, const juce::String& text, flo
             { pen + i, mid, right - i, mid },       // g
         };
 
-        // The lit pass draws the segments that are on, the ghost pass the ones that are off.
+        // The lit pass draws the segments that are on, the ghost pass the ones that are off. A
+        // segment wholly outside the clip (when only the glow's changed areas are drawn again)
+        // would draw nothing, so its outline is not built.
         for (int s = 0; s < 7; ++s)
-            if (((mask >> s) & 1) == (lit ? 1 : 0))
+            if (((mask >> s) & 1) == (lit ? 1 : 0)
+                && g.clipRegionIntersects (juce::Rectangle<float> ({ ends[s][0], ends[s][1] }, { ends[s][2], ends[s][3] })
+                                               .expanded (seg)
+                                               .getSmallestIntegerContainer()))
                 segLine (g, ends[s][0], ends[s][1], ends[s][2], ends[s][3], seg);
 
         pen += cellW + gap;

@@ -58,8 +58,25 @@ private:
     void paintEdge (juce::Graphics&);
     juce::String rateText() const;
     juce::String bitsText() const;
+    int litBarCount() const;
+
+    // Where what is lit changed since the last glow was rendered; everything when a value that
+    // moves the legends or digits changed. Remembers the values for the next paint.
+    bool litChangedOnlyIn (juce::RectangleList<int>& changed);
 
     PhosphorGlow glow;
+
+    // What the glow's lit image was last drawn from.
+    struct LitValues
+    {
+        juce::Rectangle<int> bounds;
+        juce::String rate, bits;
+        juce::Typeface::Ptr regular, bold;
+        int litBars = -1;
+        int scopeCount = -1;
+        float scope[128] = {};
+    };
+    LitValues litDrawnFrom;
     juce::Image glassCache; // the glass inside the rim's corners, which depends only on the size
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VFDDisplay)

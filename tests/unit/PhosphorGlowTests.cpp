@@ -124,14 +124,19 @@ juce::Image paintDisplay (VFDDisplay& display, bool literal, juce::Point<int> at
         display.paint (g);
     return image;
 }
+
+juce::Typeface::Ptr plexMono (bool bold)
+{
+    return bold ? juce::Typeface::createSystemTypefaceFor (BinaryData::IBMPlexMonoBold_ttf,
+                                                           (size_t) BinaryData::IBMPlexMonoBold_ttfSize)
+                : juce::Typeface::createSystemTypefaceFor (BinaryData::IBMPlexMonoRegular_ttf,
+                                                           (size_t) BinaryData::IBMPlexMonoRegular_ttfSize);
+}
 } // namespace
 
 TEST (PhosphorGlow, DisplayPaintMatchesThePaintWithTheDirectConvolution)
 {
-    const auto regular = juce::Typeface::createSystemTypefaceFor (BinaryData::IBMPlexMonoRegular_ttf,
-                                                                  (size_t) BinaryData::IBMPlexMonoRegular_ttfSize);
-    const auto bold = juce::Typeface::createSystemTypefaceFor (BinaryData::IBMPlexMonoBold_ttf,
-                                                               (size_t) BinaryData::IBMPlexMonoBold_ttfSize);
+    const auto regular = plexMono (false), bold = plexMono (true);
 
     // One display painted in turn in several states and sizes, as the editor's timer would.
     const struct
@@ -167,5 +172,55 @@ TEST (PhosphorGlow, DisplayPaintMatchesThePaintWithTheDirectConvolution)
         const auto literal = paintDisplay (display, true, s.at);
         const auto project = paintDisplay (display, false, s.at);
         EXPECT_LE (largestDifference (project, literal), 1);
+    }
+}
+
+TEST (PhosphorGlow, KeptGlowFollowsEveryChangeBetweenPaints)
+{
+    // The glow is drawn again only where what is lit changed, so one display is painted after
+    // each single change, as the editor's timer would, and every paint must still match.
+    const auto regular = plexMono (false), bold = plexMono (true);
+    const struct
+    {
+        const char* change;
+        std::function<void (VFDDisplay&)> apply;
+    } steps[] = {
+        { "first paint", [] (VFDDisplay&) {} },
+        { "nothing", [] (VFDDisplay&) {} },
+        { "scope moves", [] (VFDDisplay& d) { for (int i = 0; i < 64; ++i) d.scopePoints[i] = std::sin ((float) i * 0.4f); } },
+        { "one scope value", [] (VFDDisplay& d) { d.scopePoints[40] = -1.0f; } },
+        { "scope value beyond 1 next to 1", [] (VFDDisplay& d) { d.scopePoints[10] = 1.0f; d.scopePoints[11] = 3.0f; } },
+        { "level lights more bars", [] (VFDDisplay& d) { d.inputLevelDb = -6.0f; } },
+        { "level within the same bar", [] (VFDDisplay& d) { d.inputLevelDb = -5.0f; } },
+        { "level drops to nothing", [] (VFDDisplay& d) { d.inputLevelDb = -120.0f; } },
+        { "rate loses a digit", [] (VFDDisplay& d) { d.rateHz = 4000.0f; } },
+        { "rate and scope", [] (VFDDisplay& d) { d.rateHz = 40000.0f; d.scopePoints[0] = 0.5f; } },
+        { "bits", [] (VFDDisplay& d) { d.bits = 16; } },
+        { "bits and level", [] (VFDDisplay& d) { d.bits = 4; d.inputLevelDb = -2.0f; } },
+        { "typefaces gone", [] (VFDDisplay& d) { d.monoTypeface = nullptr; d.monoBoldTypeface = nullptr; } },
+        { "scope of one point", [] (VFDDisplay& d) { d.scopePointCount = 1; } },
+        { "scope of 128 points", [] (VFDDisplay& d) { d.scopePointCount = 128; d.scopePoints[100] = 0.75f; } },
+        { "another size", [] (VFDDisplay& d) { d.setSize (300, 200); } },
+        { "scope at the other size", [] (VFDDisplay& d) { d.scopePoints[3] = -0.25f; } },
+        { "too narrow for the scope", [] (VFDDisplay& d) { d.setSize (30, 244); } },
+        { "scope while narrow", [] (VFDDisplay& d) { d.scopePoints[0] = -1.0f; d.scopePointCount = 64; } },
+        { "usual size again", [] (VFDDisplay& d) { d.setSize (232, 244); } },
+        { "level while at the usual size", [] (VFDDisplay& d) { d.inputLevelDb = -30.0f; } },
+    };
+
+    for (const auto at : { juce::Point<int> (318, 70), juce::Point<int> (0, 0) })
+    {
+        VFDDisplay display;
+        display.setSize (232, 244);
+        display.monoTypeface = regular;
+        display.monoBoldTypeface = bold;
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (juce::String (step.change) + " at " + at.toString());
+            step.apply (display);
+            const auto literal = paintDisplay (display, true, at);
+            const auto project = paintDisplay (display, false, at);
+            EXPECT_LE (largestDifference (project, literal), 1);
+        }
     }
 }
