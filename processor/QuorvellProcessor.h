@@ -56,6 +56,10 @@ private:
 
     void pushParamsToEngine();
 
+    // Saved state on JUCE 7 as Part 1.103 describes it (QuorvellProcessor.cpp).
+    void startRawValuesUnsnapped();
+    void replaceParameterTree (juce::ValueTree newState);
+
     int scopeDecimation = 64;
     int scopeCountdown = 1;
     double currentSampleRate = 44100.0;
