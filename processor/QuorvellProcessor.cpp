@@ -113,6 +113,42 @@ float storedValueOf (const juce::ValueTree& element, const juce::RangedAudioPara
 
     return param.convertFrom0to1 (param.getDefaultValue());
 }
+
+// JUCE's parser keeps an attribute that an element repeats (which XML forbids) and the tree reads the
+// first of them, but writing the tree keeps the last, so the block would change its meaning when saved
+// again. Keep only the first of each name, in every element, as the tree reads them.
+void keepFirstOfRepeatedProperties (juce::ValueTree node)
+{
+    juce::NamedValueSet firstOfEach;
+    for (int i = 0; i < node.getNumProperties(); ++i)
+        if (! firstOfEach.contains (node.getPropertyName (i)))
+            firstOfEach.set (node.getPropertyName (i), node.getProperty (node.getPropertyName (i)));
+
+    if (firstOfEach.size() != node.getNumProperties())
+    {
+        node.removeAllProperties (nullptr);
+        for (const auto& property : firstOfEach)
+            node.setProperty (property.name, property.value, nullptr);
+    }
+
+    for (auto child : node)
+        keepFirstOfRepeatedProperties (child);
+}
+
+// The text of a state block is read as UTF-8 (Part 1.103, step 4). JUCE 7's XML parser trusts it:
+// an invalid sequence (a byte 0xff, or a lead byte without its continuation bytes) makes the parser
+// step past the end of the text. A text that is not valid UTF-8 is no XML document, so such a block
+// changes nothing; this checks the text as getXmlFromBinary takes it, up to a zero byte.
+bool stateTextIsValidUtf8 (const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= 8)
+        return true;   // getXmlFromBinary refuses it
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const auto numBytes = juce::jmin (sizeInBytes - 8, length);
+
+    return numBytes <= 0 || juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8, numBytes);
+}
 } // namespace
 
 void QuorvellProcessor::startRawValuesUnsnapped()
@@ -146,6 +182,9 @@ void QuorvellProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void QuorvellProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (data == nullptr || ! stateTextIsValidUtf8 (data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
     if (xml != nullptr && xml->hasTagName (parameters.state.getType().toString()))
@@ -154,6 +193,8 @@ void QuorvellProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 void QuorvellProcessor::replaceParameterTree (juce::ValueTree newState)
 {
+    keepFirstOfRepeatedProperties (newState);
+
     // A "value" that reads as not-a-number would pass JUCE's clamping and reach the parameter and
     // the engine. Such an element counts as one without "value": its parameter takes its default.
     for (auto element : newState)

@@ -16,9 +16,8 @@ namespace quorvell::test
 inline const char* const parameterIDs[] = { "mode", "rate", "bits", "drive", "cutoff", "resonance", "mix", "output" };
 
 // A block as copyXmlToBinary writes it: "VC2!", the text length (or the given one), the text, a zero.
-inline juce::MemoryBlock makeBlock (const juce::String& xmlText, juce::int64 lengthField = -1)
+inline juce::MemoryBlock makeBlockFromBytes (const std::string& text, juce::int64 lengthField = -1)
 {
-    const auto text = xmlText.toStdString();
     const auto length = (juce::uint32) (lengthField < 0 ? (juce::int64) text.size() : lengthField);
 
     juce::MemoryBlock block;
@@ -29,6 +28,11 @@ inline juce::MemoryBlock makeBlock (const juce::String& xmlText, juce::int64 len
     out.writeByte (0);
     out.flush();
     return block;
+}
+
+inline juce::MemoryBlock makeBlock (const juce::String& xmlText, juce::int64 lengthField = -1)
+{
+    return makeBlockFromBytes (xmlText.toStdString(), lengthField);
 }
 
 inline juce::MemoryBlock makeRawBlock (const void* bytes, size_t size) { return { bytes, size }; }
@@ -107,6 +111,16 @@ inline juce::String param (const juce::String& id, const juce::String& value)
     return "<PARAM id=\"" + id + "\" value=\"" + value + "\"/>";
 }
 
+// A block whose text ends in the lead byte of a three-byte sequence, with the length field
+// reaching the end of the data and no terminator.
+inline juce::MemoryBlock invalidUtf8AtEnd()
+{
+    auto block = makeBlock (document (root (param ("drive", "7"))));
+    block.setSize (block.getSize() - 1);
+    static_cast<unsigned char*> (block.getData())[block.getSize() - 1] = 0xe2;
+    return block;
+}
+
 // The edge cases of Part 1.103 (and of the nan rule left to the implementer), restored into a
 // processor whose parameters stand at valuesBeforeRestore.
 inline std::vector<RestoreCase> restoreCases()
@@ -165,6 +179,13 @@ inline std::vector<RestoreCase> restoreCases()
         { "NaN, -NAN and +nan", makeBlock (document (root (param ("rate", "NaN") + param ("cutoff", "-NAN") + param ("bits", "+nan")
                                                           + param ("mode", " nAn") + param ("drive", "nan(1)")))),
           false, {}, {} },
+        { "repeated attributes: the first counts", makeBlock (document (root ("<PARAM id=\"cutoff\" value=\"-NAN\" id=\"mode\" value=\" nAn\"/>"
+                                                                              "<PARAM id=\"drive\" value=\"nan\" value=\"3\"/>"
+                                                                              "<PARAM id=\"mix\" value=\"0.5\" value=\"nan\"/>"))),
+          false, { { "mix", 0.5f } },
+          "<Quorvell><PARAM id=\"cutoff\" value=\"12000.0\"/><PARAM id=\"drive\" value=\"2.0\"/><PARAM id=\"mix\" value=\"0.5\"/>"
+          "<PARAM id=\"bits\" value=\"12.0\"/><PARAM id=\"mode\" value=\"0.0\"/><PARAM id=\"output\" value=\"0.0\"/>"
+          "<PARAM id=\"rate\" value=\"26040.0\"/><PARAM id=\"resonance\" value=\"0.2000000029802322\"/></Quorvell>" },
         { "later duplicate wins", makeBlock (document (root (param ("drive", "3") + param ("mix", "0.3") + param ("drive", "7")))),
           false, { { "drive", 7.0f }, { "mix", 0.3f } }, {} },
         { "nan in an earlier duplicate", makeBlock (document (root (param ("drive", "nan") + param ("drive", "7")))),
@@ -193,6 +214,11 @@ inline std::vector<RestoreCase> restoreCases()
           "<Quorvell><PARAM id=\"resonance\" value=\"0.2000000179\"/><PARAM id=\"rate\" value=\"26040.001\"/>"
           "<PARAM id=\"bits\" value=\"12.0\"/><PARAM id=\"cutoff\" value=\"12000.0\"/><PARAM id=\"drive\" value=\"2.0\"/>"
           "<PARAM id=\"mix\" value=\"1.0\"/><PARAM id=\"mode\" value=\"0.0\"/><PARAM id=\"output\" value=\"0.0\"/></Quorvell>" },
+        { "invalid UTF-8 in the declaration", makeBlockFromBytes (document (root (param ("drive", "7"))).toStdString().replace (23, 0, "\xff\xff")),
+          true, {}, {} },
+        { "a lead byte without its continuation bytes at the end", invalidUtf8AtEnd(), true, {}, {} },
+        { "valid UTF-8 in a foreign attribute", makeBlock (document (root ("<NOTE text=\"" + juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9 \xe2\x82\xac")) + "\"/>" + param ("drive", "7")))),
+          false, { { "drive", 7.0f } }, {} },
         { "text content and comments", makeBlock (document ("<Quorvell><!-- x -->text<PARAM id=\"drive\" value=\"7\">inner</PARAM></Quorvell>")),
           false, { { "drive", 7.0f } }, {} },
     };
