@@ -135,10 +135,46 @@ void keepFirstOfRepeatedProperties (juce::ValueTree node)
         keepFirstOfRepeatedProperties (child);
 }
 
-// The text of a state block is read as UTF-8 (Part 1.103, step 4). JUCE 7's XML parser trusts it:
-// an invalid sequence (a byte 0xff, or a lead byte without its continuation bytes) makes the parser
-// step past the end of the text. A text that is not valid UTF-8 is no XML document, so such a block
-// changes nothing; this checks the text as getXmlFromBinary takes it, up to a zero byte.
+// Strict UTF-8 (RFC 3629) up to the first zero byte: every sequence complete, in its shortest form,
+// no surrogate and nothing above U+10FFFF.
+bool isStrictUtf8 (const unsigned char* text, int numBytes)
+{
+    for (int i = 0; i < numBytes && text[i] != 0;)
+    {
+        const auto lead = text[i];
+        int extraBytes = 0;
+        juce::uint32 codePoint = 0, smallest = 0;
+
+        if (lead < 0x80)             { ++i; continue; }
+        if ((lead & 0xe0) == 0xc0)   { extraBytes = 1; codePoint = lead & 0x1fu; smallest = 0x80; }
+        else if ((lead & 0xf0) == 0xe0) { extraBytes = 2; codePoint = lead & 0x0fu; smallest = 0x800; }
+        else if ((lead & 0xf8) == 0xf0) { extraBytes = 3; codePoint = lead & 0x07u; smallest = 0x10000; }
+        else                         return false;
+
+        if (i + extraBytes >= numBytes)
+            return false;
+
+        for (int k = 1; k <= extraBytes; ++k)
+        {
+            if ((text[i + k] & 0xc0) != 0x80)
+                return false;
+            codePoint = (codePoint << 6) | (text[i + k] & 0x3fu);
+        }
+
+        if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+            return false;
+
+        i += extraBytes + 1;
+    }
+
+    return true;
+}
+
+// The text of a state block is read as UTF-8 (Part 1.103, step 4), and JUCE 7 trusts it: an invalid
+// sequence (a byte 0xff, or a lead byte without its continuation bytes) makes its XML parser step
+// past the end of the text, and an overlong form is read as one character but written back as
+// another. A text that is not valid UTF-8 is no XML document, so such a block changes nothing. This
+// checks the text as getXmlFromBinary takes it: min(L, size - 8) bytes, up to a zero byte.
 bool stateTextIsValidUtf8 (const void* data, int sizeInBytes)
 {
     if (sizeInBytes <= 8)
@@ -147,7 +183,7 @@ bool stateTextIsValidUtf8 (const void* data, int sizeInBytes)
     const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
     const auto numBytes = juce::jmin (sizeInBytes - 8, length);
 
-    return numBytes <= 0 || juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8, numBytes);
+    return numBytes <= 0 || isStrictUtf8 (static_cast<const unsigned char*> (data) + 8, numBytes);
 }
 } // namespace
 

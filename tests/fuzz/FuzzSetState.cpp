@@ -26,6 +26,11 @@ bool withinTolerance (float a, float b)
     return std::abs (a - b) <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
 }
 
+juce::String textOf (const juce::MemoryBlock& block)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+}
+
 juce::MemoryBlock save (QuorvellProcessor& processor)
 {
     juce::MemoryBlock block;
@@ -60,10 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (const auto problems = quorvell::test::checkParameterInvariants (second); problems.isNotEmpty())
         fail ("after restoring the saved block:\n" + problems);
 
-    if (save (second) != saved)
-        fail ("saving, restoring and saving again changed the block:\n"
-              + juce::String::fromUTF8 (static_cast<const char*> (saved.getData()), (int) saved.getSize()) + "\n"
-              + save (second).toString());
+    if (const auto savedAgain = save (second); savedAgain != saved)
+        fail ("saving, restoring and saving again changed the block:\n" + textOf (saved) + "\n" + textOf (savedAgain));
 
     for (auto* id : { "mode", "rate", "bits", "drive", "cutoff", "resonance", "mix", "output" })
         if (! withinTolerance (processor.parameters.getRawParameterValue (id)->load(),
