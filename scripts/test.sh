@@ -14,9 +14,13 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 # Sanitizer build: only the library, the sanitized tests and the fuzz target (no plug-in format,
-# no benchmark). Any sanitizer report ends the run with an error.
+# no benchmark). Any sanitizer report ends the run with an error. -O1 with line tables only keeps
+# the second compilation of the JUCE modules short (about a third less than -O2 -g) and the
+# reports readable.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
+      "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
       -DQUORVELL_SANITIZE=ON -DQUORVELL_BENCH=OFF
 cmake --build build-asan -j "$jobs" --target quorvell_sanitized_tests quorvell_fuzz_state quorvell_fuzz_seeds
 
