@@ -167,3 +167,18 @@ TEST (ParameterConversions, SnappingOfRawValues)
     setParameter (processor, "output", -6.26f);
     EXPECT_NEAR (rawValue (processor, "output"), -6.3f, 1.0e-6f);
 }
+
+TEST (ParameterConversions, SkewsAreWhatSetSkewForCentreComputes)
+{
+    QuorvellProcessor processor;
+    struct Row { const char* id; float start, end, centre; };
+    const Row rows[] = { { "rate", 4000.0f, 40000.0f, 12000.0f }, { "cutoff", 200.0f, 20000.0f, 2000.0f } };
+
+    for (const auto& row : rows)
+    {
+        juce::NormalisableRange<float> range (row.start, row.end);
+        range.setSkewForCentre (row.centre);
+        EXPECT_EQ (parameter (processor, row.id).getNormalisableRange().skew, range.skew) << row.id;
+        EXPECT_EQ (parameter (processor, row.id).convertFrom0to1 (0.5f), row.centre) << row.id;
+    }
+}
