@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "editor/QuorvellEditor.h"
 
@@ -135,30 +137,48 @@ void keepFirstOfRepeatedProperties (juce::ValueTree node)
         keepFirstOfRepeatedProperties (child);
 }
 
-// Strict UTF-8 (RFC 3629) up to the first zero byte: every sequence complete, in its shortest form,
-// no surrogate and nothing above U+10FFFF.
-bool isStrictUtf8 (const unsigned char* text, int numBytes)
+// The text of a state block as getXmlFromBinary takes it: min(L, size - 8) bytes from offset 8,
+// ended early by a zero byte (Part 1.103, steps 1 to 4); empty if the block has no text.
+std::string_view stateTextOf (const void* data, int sizeInBytes)
 {
-    for (int i = 0; i < numBytes && text[i] != 0;)
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const auto numBytes = juce::jmin (sizeInBytes - 8, length);
+
+    if (numBytes <= 0)
+        return {};
+
+    const auto* text = static_cast<const char*> (data) + 8;
+    return { text, strnlen (text, (size_t) numBytes) };
+}
+
+// Strict UTF-8 (RFC 3629): every sequence complete and in its shortest form, no surrogate, nothing
+// above U+10FFFF.
+bool isStrictUtf8 (std::string_view text)
+{
+    for (size_t i = 0; i < text.size();)
     {
-        const auto lead = text[i];
-        int extraBytes = 0;
+        const auto lead = (unsigned char) text[i];
+        size_t extraBytes = 0;
         juce::uint32 codePoint = 0, smallest = 0;
 
-        if (lead < 0x80)             { ++i; continue; }
-        if ((lead & 0xe0) == 0xc0)   { extraBytes = 1; codePoint = lead & 0x1fu; smallest = 0x80; }
+        if (lead < 0x80)                { ++i; continue; }
+        if ((lead & 0xe0) == 0xc0)      { extraBytes = 1; codePoint = lead & 0x1fu; smallest = 0x80; }
         else if ((lead & 0xf0) == 0xe0) { extraBytes = 2; codePoint = lead & 0x0fu; smallest = 0x800; }
         else if ((lead & 0xf8) == 0xf0) { extraBytes = 3; codePoint = lead & 0x07u; smallest = 0x10000; }
-        else                         return false;
+        else                            return false;
 
-        if (i + extraBytes >= numBytes)
+        if (i + extraBytes >= text.size())
             return false;
 
-        for (int k = 1; k <= extraBytes; ++k)
+        for (size_t k = 1; k <= extraBytes; ++k)
         {
-            if ((text[i + k] & 0xc0) != 0x80)
+            const auto next = (unsigned char) text[i + k];
+            if ((next & 0xc0) != 0x80)
                 return false;
-            codePoint = (codePoint << 6) | (text[i + k] & 0x3fu);
+            codePoint = (codePoint << 6) | (next & 0x3fu);
         }
 
         if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
@@ -170,20 +190,33 @@ bool isStrictUtf8 (const unsigned char* text, int numBytes)
     return true;
 }
 
-// The text of a state block is read as UTF-8 (Part 1.103, step 4), and JUCE 7 trusts it: an invalid
-// sequence (a byte 0xff, or a lead byte without its continuation bytes) makes its XML parser step
-// past the end of the text, and an overlong form is read as one character but written back as
-// another. A text that is not valid UTF-8 is no XML document, so such a block changes nothing. This
-// checks the text as getXmlFromBinary takes it: min(L, size - 8) bytes, up to a zero byte.
-bool stateTextIsValidUtf8 (const void* data, int sizeInBytes)
+// True if the text has no processing instruction ("<?") but a declaration at its start.
+bool hasNoProcessingInstructionButTheDeclaration (std::string_view text)
 {
-    if (sizeInBytes <= 8)
-        return true;   // getXmlFromBinary refuses it
+    auto rest = text.find_first_not_of (" \t\r\n");
 
-    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    const auto numBytes = juce::jmin (sizeInBytes - 8, length);
+    if (rest != std::string_view::npos && text.compare (rest, 2, "<?") == 0)
+    {
+        const auto declarationEnd = text.find ("?>", rest + 2);
+        rest = declarationEnd == std::string_view::npos ? text.size() : declarationEnd + 2;
+    }
+    else
+    {
+        rest = 0;
+    }
 
-    return numBytes <= 0 || isStrictUtf8 (static_cast<const unsigned char*> (data) + 8, numBytes);
+    return text.find ("<?", rest) == std::string_view::npos;
+}
+
+// JUCE 7's XML parser trusts the text it is given, and some texts that no block of ours contains
+// make it fail badly: an invalid UTF-8 sequence (a byte 0xff, or a lead byte without its
+// continuation bytes) makes it read past the end of the text, an overlong UTF-8 form is read as one
+// character and written back as another, and a processing instruction followed by text inside an
+// element makes it loop for ever. Such a text is no XML document of ours (invalid UTF-8 is no XML
+// at all), so the block changes nothing, like any other that does not parse.
+bool parserCanReadSafely (std::string_view text)
+{
+    return isStrictUtf8 (text) && hasNoProcessingInstructionButTheDeclaration (text);
 }
 } // namespace
 
@@ -218,7 +251,7 @@ void QuorvellProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void QuorvellProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || ! stateTextIsValidUtf8 (data, sizeInBytes))
+    if (data == nullptr || ! parserCanReadSafely (stateTextOf (data, sizeInBytes)))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);

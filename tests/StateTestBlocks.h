@@ -223,6 +223,11 @@ inline std::vector<RestoreCase> restoreCases()
           true, {}, {} },
         { "valid UTF-8 in a foreign attribute", makeBlock (document (root ("<NOTE text=\"" + juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9")) + "\"/>" + param ("drive", "7")))),
           false, { { "drive", 7.0f } }, {} },
+        { "processing instruction and text inside an element (JUCE 7's parser would loop for ever)",
+          makeBlock (document (root (param ("drive", "7") + "<?pi x?>text"))), true, {}, {} },
+        { "processing instruction before the root", makeBlock (document ("<?pi x?><Quorvell>" + param ("drive", "7") + "</Quorvell>")),
+          true, {}, {} },
+        { "no declaration", makeBlock (root (param ("drive", "7"))), false, { { "drive", 7.0f } }, {} },
         { "text content and comments", makeBlock (document ("<Quorvell><!-- x -->text<PARAM id=\"drive\" value=\"7\">inner</PARAM></Quorvell>")),
           false, { { "drive", 7.0f } }, {} },
     };
