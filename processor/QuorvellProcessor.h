@@ -58,6 +58,10 @@ private:
     void processSegment (juce::AudioBuffer<float>& buffer, int numChannels, int startSample, int numSamples);
     void publishScope (const float* heldSamples, int numSamples);
 
+    // Saved state on JUCE 7 as Part 1.103 describes it (QuorvellProcessor.cpp).
+    void startRawValuesUnsnapped();
+    void replaceParameterTree (juce::ValueTree newState);
+
     int scopeDecimation = 64;
     int scopeCountdown = 1;
     double currentSampleRate = 44100.0;

@@ -10,7 +10,7 @@ packages=(
     libgl-dev libjpeg-dev libpng-dev zlib1g-dev
     fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev llvm
     xvfb xauth x11-apps imagemagick lilv-utils
 )
 

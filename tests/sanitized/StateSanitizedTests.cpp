@@ -1,0 +1,54 @@
+// The restore table of Part 1.103 once more, in the sanitizer build as well: whatever the block,
+// restoring it leaves every parameter finite and inside its range, and saving, restoring and saving
+// again gives the same bytes.
+
+#include <gtest/gtest.h>
+
+#include "StateTestBlocks.h"
+#include "fuzz/StateInvariants.h"
+
+using namespace quorvell::test;
+
+TEST (SanitizedState, EveryRestoreCaseKeepsTheInvariants)
+{
+    for (const auto& row : restoreCases())
+    {
+        SCOPED_TRACE (row.name);
+        QuorvellProcessor processor;
+        for (const auto& [id, value] : valuesBeforeRestore)
+            setParameter (processor, id.toRawUTF8(), value);
+
+        restoreState (processor, row.block);
+        EXPECT_EQ (checkParameterInvariants (processor), juce::String());
+
+        const auto saved = saveState (processor);
+        QuorvellProcessor second;
+        restoreState (second, saved);
+        EXPECT_EQ (checkParameterInvariants (second), juce::String());
+        EXPECT_EQ (saveState (second), saved);
+    }
+}
+
+TEST (SanitizedState, TruncatedBlocksOfEveryLength)
+{
+    // Every prefix of a valid block, and the block with each byte flipped in turn.
+    QuorvellProcessor source;
+    setParameter (source, "drive", 5.0f);
+    const auto block = saveState (source);
+
+    for (size_t length = 0; length <= block.getSize(); ++length)
+    {
+        QuorvellProcessor processor;
+        processor.setStateInformation (block.getData(), (int) length);
+        ASSERT_EQ (checkParameterInvariants (processor), juce::String()) << length;
+    }
+
+    for (size_t i = 0; i < block.getSize(); ++i)
+    {
+        auto copy = block;
+        static_cast<unsigned char*> (copy.getData())[i] ^= 0xff;
+        QuorvellProcessor processor;
+        restoreState (processor, copy);
+        ASSERT_EQ (checkParameterInvariants (processor), juce::String()) << i;
+    }
+}
