@@ -233,6 +233,14 @@ void runSilentBlock (juce::AudioPluginInstance& plugin, int length = blockSize)
     plugin.processBlock (buffer, midi);
     runMessageLoop();
 }
+// JUCE's VST3 host hears of a latency change only from its message loop, which runs here until the
+// value has come (for at most two seconds), so that a slow machine cannot fail the check.
+int latencyOnceHeard (juce::AudioPluginInstance& plugin)
+{
+    for (int waited = 0; waited < 2000 && plugin.getLatencySamples() == 0; waited += 10)
+        runMessageLoop (10);
+    return plugin.getLatencySamples();
+}
 } // namespace
 
 TEST_P (HostedPluginTest, ReportsALatencyOf65Samples)
@@ -245,8 +253,7 @@ TEST_P (HostedPluginTest, ReportsALatencyOf65Samples)
         // handles on its message loop: until that runs, the host still has the value it read
         // before the processor was prepared.
         EXPECT_EQ (plugin->getLatencySamples(), 0);
-        runMessageLoop();
-        EXPECT_EQ (plugin->getLatencySamples(), 65);
+        EXPECT_EQ (latencyOnceHeard (*plugin), 65);
     }
     else
     {
@@ -282,7 +289,6 @@ TEST_P (HostedPluginTest, DryPathIsDelayedByTheReportedLatency)
 
     SineRun run (*plugin, { 100.0, 0.5f });
     run.process (runBlocks);
-    runMessageLoop(); // JUCE's VST3 host learns the latency there
 
     const auto inputStart = run.processed - window;
     std::vector<float> input ((size_t) window);
@@ -294,7 +300,7 @@ TEST_P (HostedPluginTest, DryPathIsDelayedByTheReportedLatency)
     const auto delay = -std::arg (out / in) / (twoPi * 100.0 / hostRate);
 
     EXPECT_NEAR (delay, 64.25, 0.05);
-    EXPECT_LE (delay, plugin->getLatencySamples());
+    EXPECT_LE (delay, latencyOnceHeard (*plugin));
     EXPECT_NEAR (toDb (std::abs (out) / std::abs (in)), 0.0, 0.05);
 
     plugin->releaseResources();
@@ -357,8 +363,7 @@ TEST_P (HostedPluginTest, SampleAndHoldImagesAreDampedInS950)
     setParameter (*plugin, "Mode", 1.0f, "S950");
     const auto s950 = measure();
 
-    // "SP": the hold's sin(x)/x roll-off puts the images some 17 to 19 dB under the tone, the
-    // resonant lowpass a little more.
+    // "SP": the hold's sin(x)/x roll-off leaves the images some 16 to 19 dB under the tone.
     for (const auto image : { sp.image7, sp.image9 })
     {
         EXPECT_GT (toDb (image / sp.floor), 40.0);
@@ -367,7 +372,7 @@ TEST_P (HostedPluginTest, SampleAndHoldImagesAreDampedInS950)
     }
 
     // "S950": the same tone, and the images a second-order lowpass at 3.6 kHz weaker (about
-    // 12 dB at 7 kHz and 15 dB at 9 kHz).
+    // 12 dB at 7 kHz and 16 dB at 9 kHz).
     EXPECT_NEAR (toDb (s950.tone / sp.tone), 0.0, 0.5);
     EXPECT_LT (toDb (s950.image7 / sp.image7), -8.0);
     EXPECT_LT (toDb (s950.image9 / sp.image9), -10.0);
