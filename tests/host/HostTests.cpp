@@ -32,26 +32,6 @@ const ParameterRow parameterTable[] = {
     { "output", "Output", 1141971201u, "0.0", "0", "-6.5" },
 };
 
-// The plug-in's own parameters, without the bypass parameter that both wrappers add (the
-// processor has none): JUCE's VST3 wrapper lists it last, JUCE's LV2 wrapper makes it the
-// "enabled" control port, which its host lists first.
-juce::Array<juce::AudioPluginInstance::HostedParameter*> ownParameters (juce::AudioPluginInstance& plugin)
-{
-    juce::Array<juce::AudioPluginInstance::HostedParameter*> result;
-    for (int i = 0; i < plugin.getParameters().size(); ++i)
-        if (auto* param = plugin.getHostedParameter (i); param != plugin.getBypassParameter())
-            result.add (param);
-    return result;
-}
-
-juce::AudioPluginInstance::HostedParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
-{
-    for (auto* param : ownParameters (plugin))
-        if (param->getName (100) == name)
-            return param;
-    return nullptr;
-}
-
 juce::AudioChannelSet leftOnly()
 {
     juce::AudioChannelSet set;

@@ -30,6 +30,26 @@ inline void runMessageLoop (int milliseconds = 50)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+// The plug-in's own parameters, without the bypass parameter that both wrappers add (the
+// processor has none): JUCE's VST3 wrapper lists it last, JUCE's LV2 wrapper makes it the
+// "enabled" control port, which its host lists first.
+inline juce::Array<juce::AudioPluginInstance::HostedParameter*> ownParameters (juce::AudioPluginInstance& plugin)
+{
+    juce::Array<juce::AudioPluginInstance::HostedParameter*> result;
+    for (int i = 0; i < plugin.getParameters().size(); ++i)
+        if (auto* param = plugin.getHostedParameter (i); param != plugin.getBypassParameter())
+            result.add (param);
+    return result;
+}
+
+inline juce::AudioPluginInstance::HostedParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* param : ownParameters (plugin))
+        if (param->getName (100) == name)
+            return param;
+    return nullptr;
+}
+
 // The two formats, made once for the whole test program (HostTestMain.cpp owns the object).
 class PluginHost
 {
