@@ -88,13 +88,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout QuorvellProcessor::createPar
 }
 
 //==============================================================================
-// Saved state (Part 1.103).
+// Saved state.
 //
-// The Parts describe JUCE 8's value-tree state; this project builds on JUCE 7.0.5, whose
+// The restore rules are those of JUCE 8's value-tree state; this project builds on JUCE 7.0.5, whose
 // value-tree adapter compares a stored value with a parameter's raw value exactly in the places
 // where JUCE 8 allows float tolerance (juce::approximatelyEqual): when the adapter is first linked
 // to its tree, when a restored element is read, and when the raw value is written back into the
-// tree. The functions below make the processor behave as the Parts say on JUCE 7.
+// tree. The functions below keep JUCE 8's tolerant behaviour on JUCE 7.
 namespace
 {
 const juce::Identifier idProperty { "id" };
@@ -144,7 +144,7 @@ void keepFirstOfRepeatedProperties (juce::ValueTree node)
 }
 
 // The text of a state block as getXmlFromBinary takes it: min(L, size - 8) bytes from offset 8,
-// ended early by a zero byte (Part 1.103, steps 1 to 4); empty if the block has no text.
+// ended early by a zero byte; empty if the block has no text.
 std::string_view stateTextOf (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8)

@@ -58,7 +58,7 @@ private:
     void processSegment (juce::AudioBuffer<float>& buffer, int numChannels, int startSample, int numSamples);
     void publishScope (const float* heldSamples, int numSamples);
 
-    // Saved state on JUCE 7 as Part 1.103 describes it (QuorvellProcessor.cpp).
+    // Saved state: the restore rules kept on JUCE 7 (QuorvellProcessor.cpp).
     void startRawValuesUnsnapped();
     void replaceParameterTree (juce::ValueTree newState);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// State blocks for the tests of Part 1.103: helpers that build and read blocks, and the table of
+// State blocks for the saved-state tests: helpers that build and read blocks, and the table of
 // restore cases shared by the unit tests (which check the expected values), the sanitized tests and
 // the fuzz target's seed corpus (which only check that nothing goes wrong).
 
@@ -121,7 +121,7 @@ inline juce::MemoryBlock invalidUtf8AtEnd()
     return block;
 }
 
-// The edge cases of Part 1.103 (and of the nan rule left to the implementer), restored into a
+// The awkward blocks of the restore rules (and the nan rule), restored into a
 // processor whose parameters stand at valuesBeforeRestore.
 inline std::vector<RestoreCase> restoreCases()
 {

@@ -1,5 +1,5 @@
 // libFuzzer target for the one input the plug-in takes from outside: the state block handed to
-// setStateInformation (Part 1.103). Built only in the sanitizer build (clang, AddressSanitizer and
+// setStateInformation. Built only in the sanitizer build (clang, AddressSanitizer and
 // UndefinedBehaviorSanitizer, the latter fatal), so any memory error, leak or undefined behaviour
 // ends the run with a report. Beyond that it checks, for every input:
 //  - each parameter's raw value is finite and inside its range (and its normalised value in 0..1);

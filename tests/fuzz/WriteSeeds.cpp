@@ -1,5 +1,5 @@
 // Writes the fuzz target's seed corpus into the folder given: a fresh processor's block, one with
-// every parameter changed, and every block of the restore table of Part 1.103 (StateTestBlocks.h).
+// every parameter changed, and every block of the restore table (StateTestBlocks.h).
 
 #include <juce_events/juce_events.h>
 

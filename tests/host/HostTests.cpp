@@ -1,5 +1,5 @@
 // What a host sees of the built plug-in through JUCE's VST3 and LV2 hosting: name, parameters,
-// layouts, programs, tail, MIDI and saved state (Parts 1.101 to 1.103). Each format shows the
+// layouts, programs, tail, MIDI and saved state. Each format shows the
 // processor through JUCE's wrapper for it; where the two differ, the test says why.
 
 #include "HostedPlugin.h"

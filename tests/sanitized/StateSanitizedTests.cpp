@@ -1,4 +1,4 @@
-// The restore table of Part 1.103 once more, in the sanitizer build as well: whatever the block,
+// The restore table once more, in the sanitizer build as well: whatever the block,
 // restoring it leaves every parameter finite and inside its range, and saving, restoring and saving
 // again gives the same bytes.
 

@@ -1,4 +1,4 @@
-// Part 1.102: the conversions of the eight parameters that the host, the editor and the saved
+// The conversions of the eight parameters that the host, the editor and the saved
 // state rely on, and the 31-bit host numbers made from their IDs.
 
 #include <gtest/gtest.h>

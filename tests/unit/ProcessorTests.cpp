@@ -1,4 +1,4 @@
-// Part 1.101: buses and accepted layouts, the fixed host answers and a fresh processor's members.
+// Buses and accepted layouts, the fixed host answers and a fresh processor's members.
 
 #include <gtest/gtest.h>
 

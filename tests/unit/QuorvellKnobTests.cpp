@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -73,6 +74,13 @@ TEST (QuorvellKnob, ResetToDefaultGivesEachParametersDefault)
     }
 }
 
+// The raw value is a float, and until a parameter first changes it holds its default after one
+// trip through the normalised range (26039.998 for a rate of 26040): two float steps either way.
+static double rawTolerance (double expected)
+{
+    return std::max (tolerance, std::abs (expected) * 2.0 * std::numeric_limits<float>::epsilon());
+}
+
 TEST (QuorvellKnob, TypedValues)
 {
     struct Row
@@ -110,7 +118,7 @@ TEST (QuorvellKnob, TypedValues)
         k.knob.applyTypedValue (row.typed);
 
         EXPECT_NEAR (k.knob.getValue(), row.expected, tolerance);
-        EXPECT_NEAR (k.rawValue(), row.expected, tolerance);
+        EXPECT_NEAR (k.rawValue(), row.expected, rawTolerance (row.expected));
         EXPECT_TRUE (std::isfinite (k.parameter.getValue()));
         EXPECT_EQ (k.events.valueChanges, std::abs (row.expected - row.start) > tolerance ? 1 : 0);
         EXPECT_EQ (k.events.gestureBegins, 0);
@@ -205,7 +213,7 @@ TEST (QuorvellKnob, ShiftDragIsTenTimesFinerAndMeasuredFromItsAnchor)
             SCOPED_TRACE ("event at y " + juce::String (event.y));
             deliver (k.knob, event, pressPosition);
             EXPECT_NEAR (k.knob.getValue(), event.expected, tolerance);
-            EXPECT_NEAR (k.rawValue(), event.expected, 1.0e-4);
+            EXPECT_NEAR (k.rawValue(), event.expected, std::max (1.0e-4, rawTolerance (event.expected)));
         }
 
         // The whole drag is one change gesture, fine or not.

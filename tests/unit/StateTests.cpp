@@ -1,5 +1,5 @@
-// Part 1.103: the state block written by getStateInformation and the restore rules of
-// setStateInformation, on JUCE 7 as the Part (written for JUCE 8) describes them.
+// The state block written by getStateInformation and the restore rules of
+// setStateInformation, kept on JUCE 7 as JUCE 8's value-tree state has them.
 
 #include <gtest/gtest.h>
 
