@@ -80,10 +80,19 @@ void VFDDisplay::paintGlass (juce::Graphics& g, bool pixelForPixel)
     g.drawImageAt (glassCache, 0, 0);
     g.restoreState();
 
-    g.saveState();
-    g.reduceClipRegion (corners);
-    paintGlassLayers (g);
-    g.restoreState();
+    // The top corners, then the bottom ones. The renderer builds each shape only as far as the
+    // clip's bounds reach, so two strips of the corners' height cost far less than the four
+    // corners at once, whose bounds are the whole display. The strips keep the full width:
+    // the renderer pulls a shape's edges beyond the clip's sides onto them, and only the
+    // display's own sides put them where the whole paint does.
+    for (const auto top : { 0, height - rimCorner })
+    {
+        g.saveState();
+        g.reduceClipRegion (0, top, width, rimCorner);
+        g.excludeClipRegion ({ rimCorner, top, width - 2 * rimCorner, rimCorner });
+        paintGlassLayers (g);
+        g.restoreState();
+    }
 }
 
 void VFDDisplay::paintGlassLayers (juce::Graphics& g)
