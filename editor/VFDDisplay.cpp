@@ -252,7 +252,7 @@ bool VFDDisplay::litChangedOnlyIn (juce::RectangleList<int>& changed)
     return true;
 }
 
-void VFDDisplay::drawBright (juce::Graphics& g)
+void VFDDisplay::drawBright (juce::Graphics& g, Dots dots)
 {
     // Legends.
     constexpr float legendW = 90.0f, legendH = 12.0f;
@@ -305,10 +305,46 @@ void VFDDisplay::drawBright (juce::Graphics& g)
 
     // A dot where a new held value begins; compared as stored, so 3 after 1 still gets one.
     constexpr float dotSize = 3.2f;
+    const auto dotAt = [&] (int i)
+    {
+        return juce::Rectangle<float> (scopeX + (float) (i + 1) * step - 0.5f * dotSize,
+                                       yOf (scopePoints[i + 1]) - 0.5f * dotSize, dotSize, dotSize);
+    };
+
+    if (dots == Dots::oneFillEach)
+    {
+        for (int i = 0; i + 1 < n; ++i)
+            if (scopePoints[i + 1] != scopePoints[i])
+                g.fillEllipse (dotAt (i));
+        return;
+    }
+
+    // Every fill has a fixed cost far above what one small dot covers, so dots that share no pixel
+    // go into one fill: the renderer gives each pixel of it the coverage of the one dot there.
+    // Where two dots share pixels, the later one must still land on top, as the order of the
+    // blends shows in the last bit, so it goes into a later fill than every earlier dot it touches.
+    dotFills.clearQuick();
+    dotLayers.clearQuick();
     for (int i = 0; i + 1 < n; ++i)
-        if (scopePoints[i + 1] != scopePoints[i])
-            g.fillEllipse (scopeX + (float) (i + 1) * step - 0.5f * dotSize, yOf (scopePoints[i + 1]) - 0.5f * dotSize,
-                           dotSize, dotSize);
+    {
+        if (scopePoints[i + 1] == scopePoints[i])
+            continue;
+
+        const auto area = dotAt (i);
+        const auto pixels = area.getSmallestIntegerContainer();
+        int layer = 0;
+        for (const auto& earlier : dotLayers)
+            if (earlier.pixels.intersects (pixels))
+                layer = juce::jmax (layer, earlier.layer + 1);
+        dotLayers.add ({ pixels, layer });
+
+        if (layer == dotFills.size())
+            dotFills.add ({});
+        dotFills.getReference (layer).addEllipse (area);
+    }
+
+    for (const auto& fill : dotFills)
+        g.fillPath (fill);
 }
 
 juce::Font VFDDisplay::mono (float size, bool bold) const

@@ -38,7 +38,10 @@ public:
     // The passes read the layout fields, so only paint calls them.
     void drawDigitsPass (juce::Graphics&, bool lit, juce::Colour colour);
     void drawMeterPass (juce::Graphics&, bool lit);
-    void drawBright (juce::Graphics&);
+    // How the scope's dots reach the renderer: each with its own fill, or several that share no
+    // pixel in one fill, which puts down the same pixels at a fraction of the cost.
+    enum class Dots { oneFillEach, sharedFills };
+    void drawBright (juce::Graphics&, Dots = Dots::sharedFills);
 
     // The display's monospaced font; the default monospaced font when the typeface is missing.
     juce::Font mono (float size, bool bold) const;
@@ -77,6 +80,16 @@ private:
         float scope[128] = {};
     };
     LitValues litDrawnFrom;
+
+    // The scope's dots, sorted into fills of dots that share no pixel; members so that the arrays
+    // are not allocated again every paint.
+    struct DotLayer
+    {
+        juce::Rectangle<int> pixels;
+        int layer;
+    };
+    juce::Array<DotLayer> dotLayers;
+    juce::Array<juce::Path> dotFills;
     juce::Image glassCache; // the glass inside the rim's corners, which depends only on the size
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VFDDisplay)

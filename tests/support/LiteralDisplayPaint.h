@@ -4,9 +4,9 @@
 #include "editor/VFDDisplay.h"
 
 // The display painted as designed, with the glow convolved directly by juce::ImageConvolutionKernel
-// (81 weights a pixel, two fresh images every paint). Every other step is the display's own, so
-// comparing this paint with VFDDisplay::paint checks the fast glow, and timing the two shows what
-// it saves. Header-only so that any benchmark or test can paint the reference.
+// (81 weights a pixel, two fresh images every paint) and every scope dot filled on its own. Every
+// other step is the display's own, so comparing this paint with VFDDisplay::paint checks the fast
+// glow and the shared dot fills, and timing the two shows what they save. Header-only so that any benchmark or test can paint the reference.
 struct LiteralDisplayPaint
 {
     static void paint (VFDDisplay& display, juce::Graphics& g)
@@ -23,7 +23,7 @@ struct LiteralDisplayPaint
             juce::Image glowImage (juce::Image::ARGB, width, height, true);
             {
                 juce::Graphics glowGraphics (glowImage);
-                display.drawBright (glowGraphics);
+                display.drawBright (glowGraphics, VFDDisplay::Dots::oneFillEach);
             }
 
             juce::Image blurred (juce::Image::ARGB, width, height, true);
@@ -36,7 +36,7 @@ struct LiteralDisplayPaint
             g.setOpacity (1.0f);
         }
 
-        display.drawBright (g);
+        display.drawBright (g, VFDDisplay::Dots::oneFillEach);
         display.paintEdge (g);
     }
 };
