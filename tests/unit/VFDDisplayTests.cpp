@@ -405,3 +405,46 @@ TEST_F (DisplayTest, PaintsWithoutAreaAndAtOddSizes)
         EXPECT_GE (display.inner.getHeight(), 0.0f);
     }
 }
+
+TEST_F (DisplayTest, SharedDotFillsPutDownTheSamePixelsAsOneFillPerDot)
+{
+    // Wide steps, dots crowding one another, a display too narrow for its scope (steps run
+    // backwards) and 128 points.
+    const struct
+    {
+        const char* name;
+        int w, count;
+        std::function<float (int)> value;
+    } cases[] = {
+        { "steps", 232, 64, [] (int i) { return std::round (8.0f * std::sin ((float) i * 0.3f)) / 8.0f; } },
+        { "small changes", 232, 128, [] (int i) { return (float) i / 512.0f; } },
+        { "alternating", 232, 128, [] (int i) { return (i % 2 == 0) ? 0.1f : 0.11f; } },
+        { "narrow", 30, 64, [] (int i) { return std::sin ((float) i * 0.7f); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        display.setSize (c.w, 244);
+        display.scopePointCount = c.count;
+        for (int i = 0; i < c.count; ++i)
+            display.scopePoints[i] = c.value (i);
+        render();
+
+        juce::Image images[2];
+        for (auto dots : { VFDDisplay::Dots::oneFillEach, VFDDisplay::Dots::sharedFills })
+        {
+            auto& image = images[dots == VFDDisplay::Dots::sharedFills ? 1 : 0];
+            image = juce::Image (juce::Image::RGB, display.getWidth(), display.getHeight(), true);
+            juce::Graphics g (image);
+            g.fillAll (MP::glass);
+            display.drawBright (g, dots);
+        }
+
+        int differing = 0;
+        for (int y = 0; y < images[0].getHeight(); ++y)
+            for (int x = 0; x < images[0].getWidth(); ++x)
+                differing += images[0].getPixelAt (x, y) != images[1].getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0);
+    }
+}
