@@ -101,8 +101,8 @@ const juce::Identifier idProperty { "id" };
 const juce::Identifier valueProperty { "value" };
 
 // JUCE 8's approximatelyEqual with its default tolerance: absolute FLT_MIN, relative FLT_EPSILON;
-// values that are not finite compare exactly.
-bool approximatelyEqual (float a, float b)
+// values that are not finite compare exactly. The saved state and the parameter push both use it.
+bool approximatelyEqual (float a, float b) noexcept
 {
     if (! (std::isfinite (a) && std::isfinite (b)))
         return a == b;
@@ -370,21 +370,11 @@ constexpr double filterRateRampSeconds = 0.03; // rate, cutoff and resonance
 constexpr double outputRampSeconds = 0.02;
 
 // A repeated push of (almost) the same value must not restart a ramp that is under way: a target
-// within float rounding of the present one is no change. Written out because JUCE 7's
+// within float rounding of the present one is no change. Tested here because JUCE 7's
 // SmoothedValue compares exactly and its approximatelyEqual measures against the signed maximum.
-bool isSameTarget (float a, float b) noexcept
-{
-    if (! (std::isfinite (a) && std::isfinite (b)))
-        return a == b;
-
-    const auto diff = std::abs (a - b);
-    return diff <= std::numeric_limits<float>::min()
-           || diff <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
-}
-
 void rampTo (juce::SmoothedValue<float>& smoother, float target) noexcept
 {
-    if (! isSameTarget (target, smoother.getTargetValue()))
+    if (! approximatelyEqual (target, smoother.getTargetValue()))
         smoother.setTargetValue (target);
 }
 
