@@ -403,25 +403,6 @@ void drive (const float* in, float* out, int numSamples, const float* rampedDriv
     }
 }
 
-// Mix: the processed signal against the oversampled input before the drive.
-void mix (float* dryAndOut, const float* wet, int numSamples, const float* rampedMix, float steadyMix) noexcept
-{
-    if (rampedMix != nullptr)
-    {
-        for (auto i = 0; i < numSamples; ++i)
-        {
-            const auto m = rampedMix[i];
-            dryAndOut[i] = (1.0f - m) * dryAndOut[i] + wet[i] * m;
-        }
-    }
-    else
-    {
-        const auto dryShare = 1.0f - steadyMix;
-        for (auto i = 0; i < numSamples; ++i)
-            dryAndOut[i] = dryShare * dryAndOut[i] + wet[i] * steadyMix;
-    }
-}
-
 // The held path's loop waits on the ladder's feedback. JUCE's filters called out of line would
 // fill the processor's window with call overhead that it could otherwise overlap with the wait,
 // and a channel loop left rolled keeps the ladder's state in memory, which lengthens the wait.
@@ -435,7 +416,9 @@ void mix (float* dryAndOut, const float* wet, int numSamples, const float* rampe
 
 // The stretch of the chain that carries state from one oversampled sample to the next:
 // anti-alias lowpass, sample-and-hold with its quantiser, the reconstruction lowpass ("S950"
-// only) and the resonant ladder. Written without branches inside the loop, so that two channels
+// only) and the resonant ladder, followed by the mix with the dry signal. The mix carries no
+// state, so working it here lets the processor do it while it waits on the ladder's feedback
+// instead of in a pass of its own. Written without branches inside the loop, so that two channels
 // can overlap and the irregular sampling instants cost no mispredicted jumps.
 struct HeldPath
 {
@@ -444,13 +427,17 @@ struct HeldPath
     float ladderGain, feedback;
 
     template <std::size_t NumChannels, bool reconstruct>
-    QUORVELL_INLINE_CALLEES void run (ChannelState* states, float* const* signal, float* heldOfFirst, int numSamples) const noexcept
+    QUORVELL_INLINE_CALLEES void run (ChannelState* states, const float* const* driven, float* const* dryAndOut,
+                                      float* heldOfFirst, const float* mix, int mixStride, int numSamples) const noexcept
     {
         double phase[NumChannels];
         float held[NumChannels], z0[NumChannels], z1[NumChannels], z2[NumChannels], z3[NumChannels];
+        SecondOrderLowpass::Running antiAlias[NumChannels], reconstruction[NumChannels];
 
         for (std::size_t k = 0; k < NumChannels; ++k)
         {
+            antiAlias[k] = states[k].antiAliasFilter.start();
+            reconstruction[k] = states[k].reconstructionFilter.start();
             phase[k] = states[k].samplePhase;
             held[k] = states[k].heldSample;
             z0[k] = states[k].ladderState[0];
@@ -461,10 +448,12 @@ struct HeldPath
 
         for (auto i = 0; i < numSamples; ++i)
         {
+            const auto m = mix[i * mixStride];
+
             QUORVELL_UNROLL_CHANNELS
             for (std::size_t k = 0; k < NumChannels; ++k)
             {
-                const auto s = states[k].antiAliasFilter.processSample (signal[k][i]);
+                const auto s = antiAlias[k].processSample (driven[k][i]);
 
                 // Sample-and-hold: a new sample is taken each time the clock's phase wraps.
                 phase[k] += sampleStep;
@@ -472,7 +461,7 @@ struct HeldPath
                 phase[k] = take ? phase[k] - 1.0 : phase[k];
                 held[k] = take ? quantiseSample (s, levels, maxCode) : held[k];
 
-                const auto h = reconstruct ? states[k].reconstructionFilter.processSample (held[k]) : held[k];
+                const auto h = reconstruct ? reconstruction[k].processSample (held[k]) : held[k];
 
                 // Resonant ladder: four one-pole stages, the feedback saturated at the first input.
                 const auto u = ladderTanh (feedback * z3[k] + h);
@@ -480,7 +469,9 @@ struct HeldPath
                 z1[k] = (z0[k] - z1[k]) * ladderGain + z1[k];
                 z2[k] = (z1[k] - z2[k]) * ladderGain + z2[k];
                 z3[k] = (z2[k] - z3[k]) * ladderGain + z3[k];
-                signal[k][i] = z3[k];
+
+                // Mix: the processed signal against the oversampled input before the drive.
+                dryAndOut[k][i] = (1.0f - m) * dryAndOut[k][i] + z3[k] * m;
             }
 
             if (heldOfFirst != nullptr)
@@ -489,6 +480,9 @@ struct HeldPath
 
         for (std::size_t k = 0; k < NumChannels; ++k)
         {
+            states[k].antiAliasFilter.finish (antiAlias[k]);
+            if (reconstruct)
+                states[k].reconstructionFilter.finish (reconstruction[k]);
             states[k].samplePhase = phase[k];
             states[k].heldSample = held[k];
             states[k].ladderState[0] = z0[k];
@@ -522,16 +516,6 @@ void QuorvellProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     channelStates.clear();
     channelStates.resize ((size_t) numChannels);
-
-    // Every block designs second-order lowpasses into these filters. Giving them that shape now
-    // (a second-order pass-through) lets the filters size their memory here rather than on the
-    // audio thread at their first sample; the memory is zeroed below either way.
-    for (auto& state : channelStates)
-        for (auto* filter : { &state.antiAliasFilter, &state.reconstructionFilter })
-        {
-            *filter->coefficients = std::array<float, 6> { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
-            filter->reset();
-        }
 
     smoothedDrive.reset (oversampledRate, driveMixRampSeconds);
     smoothedMix.reset (oversampledRate, driveMixRampSeconds);
@@ -704,17 +688,17 @@ void QuorvellProcessor::processSegment (juce::AudioBuffer<float>& buffer, int nu
     auto upsampled = oversampler->processSamplesUp (hostBlock);
     const auto oversampledCount = (int) upsampled.getNumSamples();
 
-    // Drive and mix ramp every oversampled sample; every channel replays the same ramp.
+    // Drive and mix ramp every oversampled sample; every channel replays the same ramp. A steady
+    // mix is written once and read with stride 0.
     const auto driveRamps = smoothedDrive.isSmoothing();
     const auto mixRamps = smoothedMix.isSmoothing();
     {
         auto drive = smoothedDrive;
         auto mix = smoothedMix;
-        for (auto i = 0; i < oversampledCount; ++i)
-        {
+        for (auto i = 0; i < (driveRamps ? oversampledCount : 0); ++i)
             driveRamp[(size_t) i] = drive.getNextValue();
+        for (auto i = 0; i < (mixRamps ? oversampledCount : 1); ++i)
             mixRamp[(size_t) i] = mix.getNextValue();
-        }
     }
 
     const auto levels = std::ldexp (1.0f, bitDepth - 1);
@@ -727,27 +711,25 @@ void QuorvellProcessor::processSegment (juce::AudioBuffer<float>& buffer, int nu
         // overlap. The held samples of channel 0 are kept for the scope.
         const auto pair = std::min (2, numChannels - first);
         float* wet[2] = {};
+        float* dryAndOut[2] = {};
 
         for (auto k = 0; k < pair; ++k)
         {
+            dryAndOut[k] = upsampled.getChannelPointer ((size_t) (first + k));
             wet[k] = chainScratch.data() + (size_t) k * (size_t) oversampledCount;
-            drive (upsampled.getChannelPointer ((size_t) (first + k)), wet[k], oversampledCount,
-                   driveRamps ? driveRamp.data() : nullptr, smoothedDrive.getTargetValue());
+            drive (dryAndOut[k], wet[k], oversampledCount, driveRamps ? driveRamp.data() : nullptr,
+                   smoothedDrive.getTargetValue());
         }
 
         auto* held = first == 0 ? heldTrace.data() : nullptr;
         auto* states = &channelStates[(size_t) first];
 
         if (engineMode == 1)
-            pair == 2 ? path.run<2, true> (states, wet, held, oversampledCount)
-                      : path.run<1, true> (states, wet, held, oversampledCount);
+            pair == 2 ? path.run<2, true> (states, wet, dryAndOut, held, mixRamp.data(), mixRamps ? 1 : 0, oversampledCount)
+                      : path.run<1, true> (states, wet, dryAndOut, held, mixRamp.data(), mixRamps ? 1 : 0, oversampledCount);
         else
-            pair == 2 ? path.run<2, false> (states, wet, held, oversampledCount)
-                      : path.run<1, false> (states, wet, held, oversampledCount);
-
-        for (auto k = 0; k < pair; ++k)
-            mix (upsampled.getChannelPointer ((size_t) (first + k)), wet[k], oversampledCount,
-                 mixRamps ? mixRamp.data() : nullptr, smoothedMix.getTargetValue());
+            pair == 2 ? path.run<2, false> (states, wet, dryAndOut, held, mixRamp.data(), mixRamps ? 1 : 0, oversampledCount)
+                      : path.run<1, false> (states, wet, dryAndOut, held, mixRamp.data(), mixRamps ? 1 : 0, oversampledCount);
     }
 
     publishScope (heldTrace.data(), oversampledCount);
