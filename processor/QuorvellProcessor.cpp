@@ -403,9 +403,9 @@ void drive (const float* in, float* out, int numSamples, const float* rampedDriv
     }
 }
 
-// The held path's loop waits on the ladder's feedback. JUCE's filters called out of line would
-// fill the processor's window with call overhead that it could otherwise overlap with the wait,
-// and a channel loop left rolled keeps the ladder's state in memory, which lengthens the wait.
+// The held path's loop waits on the ladder's feedback. A call left out of line would fill the
+// processor's window with call overhead that it could otherwise overlap with the wait, and would
+// send the ladder's state to memory and back around it; so would a channel loop left rolled.
 #if defined(__GNUC__)
     #define QUORVELL_INLINE_CALLEES __attribute__ ((flatten))
     #define QUORVELL_UNROLL_CHANNELS _Pragma ("GCC unroll 2")
