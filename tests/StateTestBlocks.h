@@ -82,6 +82,12 @@ inline const std::map<juce::String, float> valuesBeforeRestore {
     { "cutoff", 1000.0f }, { "resonance", 0.5f }, { "mix", 0.5f }, { "output", -6.0f },
 };
 
+inline void setValuesBeforeRestore (QuorvellProcessor& processor)
+{
+    for (const auto& [id, value] : valuesBeforeRestore)
+        setParameter (processor, id.toRawUTF8(), value);
+}
+
 // The raw values after a parameter has returned to its default through a change (snapped).
 inline const std::map<juce::String, float> defaultsAfterChange {
     { "mode", 0.0f }, { "rate", 26040.0f }, { "bits", 12.0f }, { "drive", 2.0f },

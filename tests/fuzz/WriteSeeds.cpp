@@ -29,8 +29,7 @@ int main (int argc, char** argv)
         QuorvellProcessor processor;
         write ("fresh", quorvell::test::saveState (processor));
 
-        for (const auto& [id, value] : quorvell::test::valuesBeforeRestore)
-            quorvell::test::setParameter (processor, id.toRawUTF8(), value);
+        quorvell::test::setValuesBeforeRestore (processor);
         write ("all-changed", quorvell::test::saveState (processor));
     }
 

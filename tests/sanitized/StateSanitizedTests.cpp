@@ -15,8 +15,7 @@ TEST (SanitizedState, EveryRestoreCaseKeepsTheInvariants)
     {
         SCOPED_TRACE (row.name);
         QuorvellProcessor processor;
-        for (const auto& [id, value] : valuesBeforeRestore)
-            setParameter (processor, id.toRawUTF8(), value);
+        setValuesBeforeRestore (processor);
 
         restoreState (processor, row.block);
         EXPECT_EQ (checkParameterInvariants (processor), juce::String());

@@ -71,14 +71,13 @@ TEST (SavedState, RateAndCutoffStartUnsnappedUntilTheyFirstChange)
     EXPECT_TRUE (textOf (saveState (processor)).contains ("<PARAM id=\"rate\" value=\"26041.0\"/>"));
 }
 
-TEST (SavedState, RestoreCasesOfPart1103)
+TEST (SavedState, EveryRestoreCase)
 {
     for (const auto& row : restoreCases())
     {
         SCOPED_TRACE (row.name);
         QuorvellProcessor processor;
-        for (const auto& [id, value] : valuesBeforeRestore)
-            setParameter (processor, id.toRawUTF8(), value);
+        setValuesBeforeRestore (processor);
 
         const auto before = saveState (processor);
         restoreState (processor, row.block);
