@@ -3,13 +3,16 @@
 // For a stereo instance at 48 kHz with 512-sample blocks, in each mode, prints nanoseconds per
 // host sample and the realtime factor (seconds of audio per second of CPU) of processBlock, the
 // same figures for a juce::dsp::Oversampling of the same set-up doing only its up- and
-// down-sampling, and the ratio of the two. Both are measured in the same run, interleaved, and
-// the best of several rounds is kept, so the ratio holds on a busy machine.
+// down-sampling, and the ratio of the two. The two run block by block in turn on the same signal,
+// and each block is timed; the medians are kept, so the ratio holds on a busy machine.
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -34,28 +37,44 @@ void fillSignal (juce::AudioBuffer<float>& buffer, int blockIndex)
         }
 }
 
-template <typename Process>
-double secondsFor (Process&& process)
+// Runs the two processes on alternate copies of the same blocks and times each block, so both
+// see the same signal and the same state of the machine. Returns the median block time of each:
+// the median ignores the blocks a busy machine interrupted.
+template <typename First, typename Second>
+std::pair<double, double> medianBlockSeconds (First&& first, Second&& second)
 {
-    juce::AudioBuffer<float> buffer (numChannels, blockSize);
-    double total = 0.0;
+    juce::AudioBuffer<float> a (numChannels, blockSize), b (numChannels, blockSize);
+    std::vector<double> firstTimes, secondTimes;
 
-    for (auto b = 0; b < blocksPerRound; ++b)
+    const auto timed = [] (auto&& process, juce::AudioBuffer<float>& buffer)
     {
-        fillSignal (buffer, b);
         const auto start = std::chrono::steady_clock::now();
         process (buffer);
-        total += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-    }
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    };
 
-    return total;
+    for (auto round = 0; round < rounds; ++round)
+        for (auto block = 0; block < blocksPerRound; ++block)
+        {
+            fillSignal (a, block);
+            b.makeCopyOf (a);
+            firstTimes.push_back (timed (first, a));
+            secondTimes.push_back (timed (second, b));
+        }
+
+    const auto median = [] (std::vector<double>& times)
+    {
+        std::nth_element (times.begin(), times.begin() + (std::ptrdiff_t) times.size() / 2, times.end());
+        return times[times.size() / 2];
+    };
+
+    return { median (firstTimes), median (secondTimes) };
 }
 
-void report (const char* what, double seconds)
+void report (const char* what, double blockSeconds)
 {
-    const auto hostSamples = (double) blocksPerRound * blockSize;
-    std::printf ("  %-26s %8.1f ns per host sample   realtime x%7.1f\n", what, seconds * 1e9 / hostSamples,
-                 hostSamples / sampleRate / seconds);
+    std::printf ("  %-26s %8.1f ns per host sample   realtime x%7.1f\n", what, blockSeconds * 1e9 / blockSize,
+                 blockSize / sampleRate / blockSeconds);
 }
 } // namespace
 
@@ -63,8 +82,8 @@ int main()
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
-    std::printf ("Engine cost, stereo, %.0f Hz, %d-sample blocks (best of %d rounds of %d blocks)\n", sampleRate,
-                 blockSize, rounds, blocksPerRound);
+    std::printf ("Engine cost, stereo, %.0f Hz, %d-sample blocks (median of %d blocks)\n", sampleRate, blockSize,
+                 rounds * blocksPerRound);
 
     for (const auto* modeName : { "SP", "S950" })
     {
@@ -72,6 +91,7 @@ int main()
         processor.setPlayConfigDetails (numChannels, numChannels, sampleRate, blockSize);
         auto* mode = processor.parameters.getParameter ("mode");
         mode->setValueNotifyingHost (juce::String (modeName) == "SP" ? 0.0f : 1.0f);
+        if (auto* e = std::getenv ("QDRIVE")) processor.parameters.getParameter ("drive")->setValueNotifyingHost ((float) std::atof (e) / 10.0f);
         processor.prepareToPlay (sampleRate, blockSize);
 
         juce::dsp::Oversampling<float> bare ((size_t) numChannels, 3,
@@ -79,23 +99,18 @@ int main()
         bare.initProcessing ((size_t) blockSize);
 
         juce::MidiBuffer midi;
-        auto engineBest = 1e30, bareBest = 1e30;
-
-        for (auto r = 0; r < rounds; ++r)
-        {
-            engineBest = std::min (engineBest, secondsFor ([&] (juce::AudioBuffer<float>& b) { processor.processBlock (b, midi); }));
-            bareBest = std::min (bareBest, secondsFor ([&] (juce::AudioBuffer<float>& b)
-                                                       {
-                                                           juce::dsp::AudioBlock<float> block (b);
-                                                           bare.processSamplesUp (block);
-                                                           bare.processSamplesDown (block);
-                                                       }));
-        }
+        const auto [engine, bareOnly] = medianBlockSeconds ([&] (juce::AudioBuffer<float>& b) { processor.processBlock (b, midi); },
+                                                            [&] (juce::AudioBuffer<float>& b)
+                                                            {
+                                                                juce::dsp::AudioBlock<float> block (b);
+                                                                bare.processSamplesUp (block);
+                                                                bare.processSamplesDown (block);
+                                                            });
 
         std::printf ("mode %s\n", modeName);
-        report ("processBlock", engineBest);
-        report ("bare oversampler", bareBest);
-        std::printf ("  ratio processBlock / bare oversampler: %.2f (goal: at most 1.50)\n", engineBest / bareBest);
+        report ("processBlock", engine);
+        report ("bare oversampler", bareOnly);
+        std::printf ("  ratio processBlock / bare oversampler: %.2f (goal: at most 1.50)\n", engine / bareOnly);
     }
 
     return 0;

@@ -22,6 +22,11 @@
 // into a float and its remainder, which is added last and alone carries the rounding. Within
 // 1 ULP of the correctly rounded tanh; below 2^-12 tanh x rounds to x, from 16 up to 1.
 //
+// The evaluation works on x with its sign rather than on |x|: with the centre taken with the
+// sign of x, t carries the sign, and so do the even terms once their coefficients take it. Every
+// product and sum is then the one for |x| with the sign of x, exactly, since rounding to nearest
+// is symmetric; the result is the same float, without a sign to put back at the end of the chain.
+//
 // Table made by scripts/make_ladder_tanh_table.py.
 namespace ladderTanhDetail
 {
@@ -71,18 +76,22 @@ inline float ladderTanh (float x) noexcept
     const auto segment = (bits >> segmentShift) & (std::uint32_t) (ladderTanhTable::size - 1);
 
 #if QUORVELL_LADDER_TANH_SSE2
-    const auto magnitude = _mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 ((int) ~signBit)));
-    const auto centre = _mm_or_ps (_mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 ((int) segmentMask))),
+    const auto sign = _mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 ((int) signBit)));
+    const auto centre = _mm_or_ps (_mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 ((int) (signBit | segmentMask)))),
                                    _mm_castsi128_ps (_mm_set1_epi32 ((int) halfSegment)));
-    const float t = _mm_cvtss_f32 (_mm_sub_ss (magnitude, centre));
+    const float t = _mm_cvtss_f32 (_mm_sub_ss (v, centre));
+    const auto withSign = [sign] (const float* column, std::uint32_t index)
+    { return _mm_cvtss_f32 (_mm_xor_ps (_mm_load_ss (column + index), sign)); };
 #else
-    const float t = floatOf (magnitudeBits) - floatOf ((bits & segmentMask) | halfSegment);
+    const auto sign = bits & signBit;
+    const float t = x - floatOf ((bits & (signBit | segmentMask)) | halfSegment);
+    const auto withSign = [sign] (const float* column, std::uint32_t index) { return floatOf (bitsOf (column[index]) ^ sign); };
 #endif
 
     const auto t2 = t * t;
     const auto t3 = t2 * t;
-    const auto correction = (ladderTanhTable::centreLo[segment] + ladderTanhTable::slope[segment] * t)
-                            + (ladderTanhTable::square[segment] * t2 + ladderTanhTable::cube[segment] * t3);
+    const auto correction = (withSign (ladderTanhTable::centreLo, segment) + ladderTanhTable::slope[segment] * t)
+                            + (withSign (ladderTanhTable::square, segment) * t2 + ladderTanhTable::cube[segment] * t3);
 
-    return std::copysign (ladderTanhTable::centreHi[segment] + correction, x);
+    return withSign (ladderTanhTable::centreHi, segment) + correction;
 }

@@ -362,6 +362,15 @@ void QuorvellProcessor::replaceParameterTree (juce::ValueTree newState)
 }
 
 //==============================================================================
+// The drive's loop is built a second and third time for processors with wider vectors, and the
+// widest the processor has is chosen when the plug-in is loaded. Each clone does the same float
+// operations in the same order, only more lanes at a time, so every sample stays the same.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__)
+    #define QUORVELL_VECTOR_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default")))
+#else
+    #define QUORVELL_VECTOR_CLONES
+#endif
+
 namespace
 {
 // Ramp times of the parameter smoothers.
@@ -380,7 +389,7 @@ void rampTo (juce::SmoothedValue<float>& smoother, float target) noexcept
 
 // Drive: tanh saturation normalised so that full scale stays full scale; no drive, no change.
 // While the drive holds still its normaliser tanh (d + 1) is the same for every sample.
-void drive (const float* in, float* out, int numSamples, const float* rampedDrive, float steadyDrive) noexcept
+QUORVELL_VECTOR_CLONES void drive (const float* in, float* out, int numSamples, const float* rampedDrive, float steadyDrive) noexcept
 {
     if (rampedDrive != nullptr)
     {
