@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -91,7 +90,6 @@ int main()
         processor.setPlayConfigDetails (numChannels, numChannels, sampleRate, blockSize);
         auto* mode = processor.parameters.getParameter ("mode");
         mode->setValueNotifyingHost (juce::String (modeName) == "SP" ? 0.0f : 1.0f);
-        if (auto* e = std::getenv ("QDRIVE")) processor.parameters.getParameter ("drive")->setValueNotifyingHost ((float) std::atof (e) / 10.0f);
         processor.prepareToPlay (sampleRate, blockSize);
 
         juce::dsp::Oversampling<float> bare ((size_t) numChannels, 3,

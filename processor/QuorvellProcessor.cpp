@@ -11,14 +11,19 @@
 #include "processor/SampleQuantiser.h"
 #include "processor/SamplerTanh.h"
 
-#include <cmath>
-#include <limits>
-
 QuorvellProcessor::QuorvellProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, juce::Identifier ("Quorvell"), createParameterLayout())
+      parameters (*this, nullptr, juce::Identifier ("Quorvell"), createParameterLayout()),
+      rawMode (parameters.getRawParameterValue ("mode")),
+      rawBits (parameters.getRawParameterValue ("bits")),
+      rawDrive (parameters.getRawParameterValue ("drive")),
+      rawRate (parameters.getRawParameterValue ("rate")),
+      rawCutoff (parameters.getRawParameterValue ("cutoff")),
+      rawResonance (parameters.getRawParameterValue ("resonance")),
+      rawMix (parameters.getRawParameterValue ("mix")),
+      rawOutput (parameters.getRawParameterValue ("output"))
 {
     startRawValuesUnsnapped();
 }
@@ -563,9 +568,9 @@ void QuorvellProcessor::pushParamsToEngine()
 {
     // A value that is not a finite number (a broken host or automation lane) is ignored, so the
     // engine keeps the last valid one and no filter or ladder state is ever poisoned by it.
-    const auto read = [this] (const char* id, float& value)
+    const auto read = [] (const std::atomic<float>* raw, float& value)
     {
-        value = parameters.getRawParameterValue (id)->load();
+        value = raw->load();
         return std::isfinite (value);
     };
 
@@ -573,28 +578,28 @@ void QuorvellProcessor::pushParamsToEngine()
 
     // "mode" and "bits" are whole numbers truncated toward zero; the comparisons below give that
     // truncation's result without converting an out-of-range float to int.
-    if (read ("mode", value))
+    if (read (rawMode, value))
         engineMode = (value >= 1.0f && value < 2.0f) ? 1 : 0;
 
-    if (read ("bits", value))
+    if (read (rawBits, value))
         bitDepth = value >= 25.0f ? 24 : (value < 3.0f ? 2 : (int) value);
 
-    if (read ("drive", value))
+    if (read (rawDrive, value))
         rampTo (smoothedDrive, value);
 
-    if (read ("rate", value))
+    if (read (rawRate, value))
         rampTo (smoothedRate, value);
 
-    if (read ("cutoff", value))
+    if (read (rawCutoff, value))
         rampTo (smoothedCutoff, value);
 
-    if (read ("resonance", value))
+    if (read (rawResonance, value))
         rampTo (smoothedResonance, juce::jlimit (0.0f, 1.0f, value));
 
-    if (read ("mix", value))
+    if (read (rawMix, value))
         rampTo (smoothedMix, juce::jlimit (0.0f, 1.0f, value));
 
-    if (read ("output", value))
+    if (read (rawOutput, value))
         rampTo (smoothedOutputGain, juce::Decibels::decibelsToGain (value));
 }
 
@@ -749,11 +754,12 @@ void QuorvellProcessor::processSegment (juce::AudioBuffer<float>& buffer, int nu
     oversampler->processSamplesDown (hostBlock);
 
     // Output gain at the host rate.
-    for (auto i = 0; i < numSamples; ++i)
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    for (auto i = startSample; i < startSample + numSamples; ++i)
     {
         const auto gain = smoothedOutputGain.getNextValue();
         for (auto ch = 0; ch < numChannels; ++ch)
-            buffer.getWritePointer (ch)[startSample + i] *= gain;
+            channels[ch][i] *= gain;
     }
 }
 

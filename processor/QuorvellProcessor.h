@@ -62,6 +62,16 @@ private:
     void startRawValuesUnsnapped();
     void replaceParameterTree (juce::ValueTree newState);
 
+    // The parameters' raw values, looked up once: the audio thread reads them every block.
+    const std::atomic<float>* const rawMode;
+    const std::atomic<float>* const rawBits;
+    const std::atomic<float>* const rawDrive;
+    const std::atomic<float>* const rawRate;
+    const std::atomic<float>* const rawCutoff;
+    const std::atomic<float>* const rawResonance;
+    const std::atomic<float>* const rawMix;
+    const std::atomic<float>* const rawOutput;
+
     int scopeDecimation = 64;
     int scopeCountdown = 1;
     double currentSampleRate = 44100.0;
