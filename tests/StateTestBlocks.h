@@ -4,11 +4,10 @@
 // restore cases shared by the unit tests (which check the expected values), the sanitized tests and
 // the fuzz target's seed corpus (which only check that nothing goes wrong).
 
-#include <cstring>
 #include <map>
 #include <vector>
 
-#include "processor/QuorvellProcessor.h"
+#include "support/ProcessorTestHelpers.h"
 
 namespace quorvell::test
 {
@@ -43,13 +42,6 @@ inline juce::String document (const juce::String& rootElement)
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> " + rootElement;
 }
 
-inline juce::MemoryBlock saveState (juce::AudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
 // The XML text of a well-formed block (bytes 8 up to the terminator).
 inline juce::String textOf (const juce::MemoryBlock& block)
 {
@@ -62,18 +54,6 @@ inline juce::String textOf (const juce::MemoryBlock& block)
 inline void restoreState (juce::AudioProcessor& processor, const juce::MemoryBlock& block)
 {
     processor.setStateInformation (block.getData(), (int) block.getSize());
-}
-
-inline float rawValue (const QuorvellProcessor& processor, const char* id)
-{
-    return processor.parameters.getRawParameterValue (id)->load();
-}
-
-// Sets a parameter as the host does, to a value in its own units.
-inline void setParameter (QuorvellProcessor& processor, const char* id, float value)
-{
-    auto* param = processor.parameters.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
 // The values the restore table starts from: every parameter away from its default.

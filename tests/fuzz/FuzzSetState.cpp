@@ -12,6 +12,9 @@
 #include <juce_events/juce_events.h>
 
 #include "StateInvariants.h"
+#include "StateTestBlocks.h"
+
+using namespace quorvell::test;
 
 namespace
 {
@@ -24,18 +27,6 @@ namespace
 bool withinTolerance (float a, float b)
 {
     return std::abs (a - b) <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
-}
-
-juce::String textOf (const juce::MemoryBlock& block)
-{
-    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
-}
-
-juce::MemoryBlock save (QuorvellProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
 }
 } // namespace
 
@@ -54,23 +45,22 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     QuorvellProcessor processor;
     processor.setStateInformation (data, (int) size);
 
-    if (const auto problems = quorvell::test::checkParameterInvariants (processor); problems.isNotEmpty())
+    if (const auto problems = checkParameterInvariants (processor); problems.isNotEmpty())
         fail ("after restoring the input:\n" + problems);
 
-    const auto saved = save (processor);
+    const auto saved = saveState (processor);
 
     QuorvellProcessor second;
     second.setStateInformation (saved.getData(), (int) saved.getSize());
 
-    if (const auto problems = quorvell::test::checkParameterInvariants (second); problems.isNotEmpty())
+    if (const auto problems = checkParameterInvariants (second); problems.isNotEmpty())
         fail ("after restoring the saved block:\n" + problems);
 
-    if (const auto savedAgain = save (second); savedAgain != saved)
+    if (const auto savedAgain = saveState (second); savedAgain != saved)
         fail ("saving, restoring and saving again changed the block:\n" + textOf (saved) + "\n" + textOf (savedAgain));
 
-    for (auto* id : { "mode", "rate", "bits", "drive", "cutoff", "resonance", "mix", "output" })
-        if (! withinTolerance (processor.parameters.getRawParameterValue (id)->load(),
-                               second.parameters.getRawParameterValue (id)->load()))
+    for (auto* id : parameterIDs)
+        if (! withinTolerance (rawValue (processor, id), rawValue (second, id)))
             fail (juce::String ("restoring the saved block gave another value for ") + id);
 
     return 0;

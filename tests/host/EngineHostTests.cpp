@@ -223,16 +223,6 @@ private:
     float ladder[4] = {};
 };
 
-// Moves the hosted value into the plug-in: JUCE's LV2 host passes changes on only while it runs,
-// and JUCE's VST3 host learns the plug-in's answers from its message loop.
-void runSilentBlock (juce::AudioPluginInstance& plugin, int length = blockSize)
-{
-    juce::AudioBuffer<float> buffer (2, length);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    plugin.processBlock (buffer, midi);
-    runMessageLoop();
-}
 // JUCE's VST3 host hears of a latency change only from its message loop, which runs here until the
 // value has come (for at most two seconds), so that a slow machine cannot fail the check.
 int latencyOnceHeard (juce::AudioPluginInstance& plugin)

@@ -46,17 +46,6 @@ juce::AudioProcessor::BusesLayout layoutOf (juce::AudioChannelSet in, juce::Audi
     layout.outputBuses.add (out);
     return layout;
 }
-
-// One block of silence: JUCE's LV2 host passes parameter changes to the plug-in, and learns the
-// plug-in's values, only while it runs.
-void processOneBlock (juce::AudioPluginInstance& plugin)
-{
-    juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), 512);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    plugin.processBlock (buffer, midi);
-    runMessageLoop();
-}
 } // namespace
 
 TEST_P (HostedPluginTest, NameIsQuorvell)
@@ -189,7 +178,7 @@ TEST_P (HostedPluginTest, SavedStateRestoresEveryValueInANewInstance)
         param->setValueNotifyingHost (param->getValueForText (row.otherText));
     }
 
-    processOneBlock (*plugin);
+    runSilentBlock (*plugin);
 
     juce::MemoryBlock state;
     plugin->getStateInformation (state);
@@ -199,7 +188,7 @@ TEST_P (HostedPluginTest, SavedStateRestoresEveryValueInANewInstance)
     ASSERT_NE (restored, nullptr);
     restored->prepareToPlay (44100.0, 512);
     restored->setStateInformation (state.getData(), (int) state.getSize());
-    processOneBlock (*restored);
+    runSilentBlock (*restored);
 
     for (const auto& row : parameterTable)
     {

@@ -30,6 +30,18 @@ inline void runMessageLoop (int milliseconds = 50)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+// One block of silence, then the message loop. This moves the hosted values into the plug-in and
+// back: JUCE's LV2 host passes parameter changes on, and learns the plug-in's values, only while
+// it runs, and JUCE's VST3 host learns the plug-in's answers from its message loop.
+inline void runSilentBlock (juce::AudioPluginInstance& plugin, int length = 512)
+{
+    juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), length);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    plugin.processBlock (buffer, midi);
+    runMessageLoop();
+}
+
 // The plug-in's own parameters, without the bypass parameter that both wrappers add (the
 // processor has none): JUCE's VST3 wrapper lists it last, JUCE's LV2 wrapper makes it the
 // "enabled" control port, which its host lists first.

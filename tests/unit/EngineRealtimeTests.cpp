@@ -12,6 +12,9 @@
 #include <new>
 
 #include "processor/QuorvellProcessor.h"
+#include "support/ProcessorTestHelpers.h"
+
+using namespace quorvell::test;
 
 #if defined(__SANITIZE_ADDRESS__)
  #define QUORVELL_COUNTS_ALLOCATIONS 0
@@ -142,8 +145,7 @@ TEST (EngineRealtime, NoAllocationAfterTheFirstBlock)
     {
         SCOPED_TRACE (row.numChannels);
         QuorvellProcessor p;
-        const auto layout = row.numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-        ASSERT_TRUE (p.setBusesLayout ({ { layout }, { layout } }));
+        ASSERT_TRUE (p.setBusesLayout (layoutFor (row.numChannels)));
         p.prepareToPlay (row.sampleRate, row.blockSize);
 
         juce::AudioBuffer<float> buffer (row.numChannels, row.blockSize);
@@ -162,8 +164,7 @@ TEST (EngineRealtime, NoAllocationAfterTheFirstBlock)
         // Moves between blocks, as a host or the editor makes them from its own thread.
         const auto move = [&p] (int blockIndex)
         {
-            auto set = [&p] (const char* id, float v)
-            { p.parameters.getRawParameterValue (id)->store (v); };
+            const auto set = [&p] (const char* id, float v) { setRaw (p, id, v); };
 
             switch (blockIndex % 7)
             {

@@ -15,11 +15,12 @@
 #include "processor/LadderTanh.h"
 #include "processor/QuorvellProcessor.h"
 #include "processor/SamplerTanh.h"
+#include "support/ProcessorTestHelpers.h"
+
+using namespace quorvell::test;
 
 namespace
 {
-const char* const parameterIds[] = { "mode", "rate", "bits", "drive", "cutoff", "resonance", "mix", "output" };
-
 struct ReferenceChannel
 {
     juce::dsp::IIR::Filter<float> antiAlias, reconstruction;
@@ -176,12 +177,6 @@ private:
     float lastFilterRate = -1.0f;
 };
 
-void setParameter (QuorvellProcessor& p, const char* id, float value)
-{
-    auto* param = p.parameters.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
-
 struct Change
 {
     double atSeconds;
@@ -232,8 +227,7 @@ TEST (EngineReference, ProcessBlockMatchesThePlainChainSampleForSample)
         SCOPED_TRACE (row.name);
 
         QuorvellProcessor processor;
-        const auto layout = row.numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-        ASSERT_TRUE (processor.setBusesLayout ({ { layout }, { layout } }));
+        ASSERT_TRUE (processor.setBusesLayout (layoutFor (row.numChannels)));
 
         for (const auto& c : row.changes)
             if (c.atSeconds == 0.0)

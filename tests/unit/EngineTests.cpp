@@ -9,19 +9,13 @@
 
 #include "QuorvellProcessorTestAccess.h"
 #include "processor/SampleQuantiser.h"
+#include "support/ProcessorTestHelpers.h"
 
 using Access = QuorvellProcessorTestAccess;
+using namespace quorvell::test;
 
 namespace
 {
-void setParameter (QuorvellProcessor& p, const char* id, float value)
-{
-    auto* param = p.parameters.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
-
-void setRaw (QuorvellProcessor& p, const char* id, float value) { p.parameters.getRawParameterValue (id)->store (value); }
-
 // Steps left until a smoother lands on its target: it advances once per call of getNextValue.
 int stepsToTarget (juce::SmoothedValue<float> s)
 {
@@ -45,8 +39,7 @@ void fillSine (juce::AudioBuffer<float>& buffer, std::int64_t firstIndex, double
 std::unique_ptr<QuorvellProcessor> preparedProcessor (double sampleRate, int blockSize, int numChannels = 2)
 {
     auto p = std::make_unique<QuorvellProcessor>();
-    const auto layout = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    p->setBusesLayout ({ { layout }, { layout } });
+    p->setBusesLayout (layoutFor (numChannels));
     p->prepareToPlay (sampleRate, blockSize);
     return p;
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "StateTestBlocks.h"
 
 using namespace quorvell::test;
