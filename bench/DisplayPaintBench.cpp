@@ -3,11 +3,11 @@
 // against the display's own paint (separable blur over the lit area, glow kept between paints
 // and drawn again only where what is lit moved). Prints both, each as a share of one core at
 // one paint every 33 ms, and their ratio.
-#include <BinaryData.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "editor/VFDDisplay.h"
 #include "support/LiteralDisplayPaint.h"
+#include "support/PlexMono.h"
 
 #include <algorithm>
 #include <ctime>
@@ -53,10 +53,8 @@ int main()
 
     VFDDisplay display;
     display.setSize (232, 244);
-    display.monoTypeface = juce::Typeface::createSystemTypefaceFor (BinaryData::IBMPlexMonoRegular_ttf,
-                                                                    (size_t) BinaryData::IBMPlexMonoRegular_ttfSize);
-    display.monoBoldTypeface = juce::Typeface::createSystemTypefaceFor (BinaryData::IBMPlexMonoBold_ttf,
-                                                                        (size_t) BinaryData::IBMPlexMonoBold_ttfSize);
+    display.monoTypeface = plexMono (false);
+    display.monoBoldTypeface = plexMono (true);
 
     // A busy picture: all digits, most meter bars and a scope full of steps. Before every paint
     // the values move as the editor's timer would copy them in: while audio plays the level and

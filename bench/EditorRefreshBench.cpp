@@ -12,10 +12,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "QuorvellEditorTestAccess.h"
-#include "processor/QuorvellProcessor.h"
 #include "support/LiteralDisplayPaint.h"
 #include "support/LiteralPanelPaint.h"
-#include "support/RepaintRecorder.h"
+#include "support/OpenEditor.h"
 
 namespace
 {
@@ -26,15 +25,10 @@ constexpr double ticksPerSecond = 1000.0 / 33.0;
 constexpr int ticksPerRun = 300;
 constexpr int runs = 5;
 
-struct OpenEditor
+// The editor as the tests open it (the benchmark ticks it), with an image to draw into.
+struct OpenEditor : editortest::OpenEditor
 {
-    OpenEditor()
-    {
-        A::stopTimer (editor); // the benchmark ticks it
-        editor.setVisible (true);
-        editor.setCachedComponentImage (collector);
-        screen.clear (screen.getBounds());
-    }
+    OpenEditor() { screen.clear (screen.getBounds()); }
 
     // Moving values, as while audio plays: a new level and scope every tick.
     void audioPublishes (int tick)
@@ -45,16 +39,13 @@ struct OpenEditor
         processor.scopeWriteIndex.store (tick % QuorvellProcessor::scopeSize);
     }
 
-    QuorvellProcessor processor;
-    QuorvellEditor editor { processor };
-    RepaintRecorder* collector = new RepaintRecorder ({ 0, 0, 1140, 384 }); // owned by the editor
     juce::Image screen { juce::Image::ARGB, 1140, 384, true };
 };
 
 juce::RectangleList<int> repaintedRegion (const OpenEditor& open)
 {
     juce::RectangleList<int> region;
-    for (const auto& area : open.collector->areas)
+    for (const auto& area : open.recorder->areas)
         region.add (area);
     return region;
 }
@@ -71,13 +62,14 @@ void paintAsBuilt (OpenEditor& open)
 // literal paint (the only child in the display's repaint; the knobs lie outside it).
 void paintLiterally (OpenEditor& open)
 {
+    const auto region = repaintedRegion (open);
     juce::Graphics g (open.screen);
-    g.reduceClipRegion (repaintedRegion (open));
+    g.reduceClipRegion (region);
     literal::paintPanel (g, open.editor);
 
     for (auto* child : open.editor.getChildren())
     {
-        if (! repaintedRegion (open).intersects (child->getBounds()))
+        if (! region.intersects (child->getBounds()))
             continue;
 
         const juce::Graphics::ScopedSaveState saved (g);
@@ -102,9 +94,9 @@ double secondsPerTick (OpenEditor& open, Paint&& paint, bool switchModeEveryTick
         {
             open.audioPublishes (tick);
             if (switchModeEveryTick)
-                open.processor.parameters.getParameter ("mode")->setValueNotifyingHost ((float) (tick % 2));
+                open.setMode ((float) (tick % 2));
 
-            open.collector->areas.clear();
+            open.recorder->areas.clear();
             A::refresh (open.editor);
             paint (open);
         }

@@ -5,6 +5,7 @@
 
 #include "QuorvellEditorTestAccess.h"
 #include "processor/QuorvellProcessor.h"
+#include "support/EditorTestHelpers.h"
 
 // Editors opened and closed over and over on one processor while its audio runs on another
 // thread: each editor's timer, attachments and paint come and go with it, and nothing of an
@@ -52,9 +53,7 @@ TEST (EditorLifetime, HundredEditorsOpenAndCloseWhileAudioRuns)
         if (i % 10 == 0)
         {
             juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
-            juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
-            juce::Graphics g (image);
-            editor->paintEntireComponent (g, false);
+            editortest::render (*editor);
         }
         QuorvellEditorTestAccess::refresh (quorvellEditor);
         mode->setValueNotifyingHost ((float) (i % 2));

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <optional>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Small helpers shared by the editor's tests: synthetic mouse events, pictures and pixel reads.
 namespace editortest
 {
+// Without a mouse-down position the button went down where the event happens.
 inline juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods,
-                                    int numberOfClicks = 1)
+                                    int numberOfClicks = 1, std::optional<juce::Point<float>> mouseDownPosition = {},
+                                    bool wasDragged = false)
 {
     const auto now = juce::Time::getCurrentTime();
     return { juce::Desktop::getInstance().getMainMouseSource(),
@@ -20,10 +24,10 @@ inline juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> 
              &target,
              &target,
              now,
-             position,
+             mouseDownPosition.value_or (position),
              now,
              numberOfClicks,
-             false };
+             wasDragged };
 }
 
 // The component drawn as the screen would get it: its own paint, then its children.
@@ -46,6 +50,19 @@ inline int countDifferentPixels (const juce::Image& a, const juce::Image& b, juc
             if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
                 ++different;
     return different;
+}
+
+// Whether any pixel inside the area (the whole picture if none is given) is not fully transparent.
+inline bool anyInked (const juce::Image& image, juce::Rectangle<int> area = {})
+{
+    if (area.isEmpty())
+        area = image.getBounds();
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() != 0)
+                return true;
+    return false;
 }
 
 // Largest difference of the red, green and blue channels.

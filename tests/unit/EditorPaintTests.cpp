@@ -13,24 +13,19 @@ using editortest::channelDistance;
 
 namespace
 {
-// The editor's own paint only, without its children.
-juce::Image paintPanel (QuorvellEditor& editor, juce::Rectangle<int> clip = {})
-{
-    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
-    juce::Graphics g (image);
-    if (! clip.isEmpty())
-        g.reduceClipRegion (clip);
-    editor.paint (g);
-    return image;
-}
+using PanelPainter = void (*) (juce::Graphics&, QuorvellEditor&);
 
-juce::Image paintLiterally (QuorvellEditor& editor, juce::Rectangle<int> clip = {})
+// The editor's own paint only, without its children.
+void editorsOwnPaint (juce::Graphics& g, QuorvellEditor& editor) { editor.paint (g); }
+
+// The panel as the painter draws it (the editor's own paint or literal::paintPanel).
+juce::Image paintPanel (QuorvellEditor& editor, PanelPainter paint = editorsOwnPaint, juce::Rectangle<int> clip = {})
 {
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
     juce::Graphics g (image);
     if (! clip.isEmpty())
         g.reduceClipRegion (clip);
-    literal::paintPanel (g, editor);
+    paint (g, editor);
     return image;
 }
 
@@ -43,8 +38,6 @@ juce::Colour gradientAt (juce::Colour top, juce::Colour bottom, float y0, float 
 {
     return lerp (top, bottom, ((float) row + 0.5f - y0) / height);
 }
-
-juce::Colour plainPanelBeside (const juce::Image& image, int x, int y) { return at (image, x, y); }
 
 struct Probe
 {
@@ -70,8 +63,9 @@ void checkProbes (const juce::Image& image, const std::vector<Probe>& probes)
 std::vector<Probe> panelProbes()
 {
     const auto earAt = [] (int y) { return gradientAt (MP::earTop, MP::earBot, 0.0f, 384.0f, y); };
+    // Ink at a coverage over the plain panel, read beside it at (refX, refY).
     const auto over = [] (int refX, int refY, juce::Colour ink, float coverage)
-    { return [=] (const juce::Image& im) { return lerp (plainPanelBeside (im, refX, refY), ink, coverage); }; };
+    { return [=] (const juce::Image& im) { return lerp (at (im, refX, refY), ink, coverage); }; };
     const auto fixed = [] (juce::Colour c) { return [=] (const juce::Image&) { return c; }; };
     // A screw head is lit from the top left: a quarter of the way along its diagonal gradient.
     const auto screwLight = lerp (MP::knobLite, MP::knobEdge, 0.25f);
@@ -86,7 +80,7 @@ std::vector<Probe> panelProbes()
         { "ear screw top right", 1112, 26, fixed (screwLight), 4 },
         { "ear screw bottom left", 20, 350, fixed (screwLight), 4 },
         { "ear screw bottom right", 1112, 350, fixed (screwLight), 4 },
-        { "plate screw top left", 83, 123, fixed (lerp (MP::knobLite, MP::knobEdge, 0.25f)), 6 },
+        { "plate screw top left", 83, 123, fixed (screwLight), 6 },
         { "frame, top edge", 300, 8, over (300, 13, MP::grooveDark, 0.7f), 4 },
         { "frame, left edge", 54, 201, over (60, 201, MP::grooveDark, 0.7f), 4 },
         { "divider at 304", 304, 321, over (298, 321, MP::grooveDark, 0.7f), 4 },
@@ -257,13 +251,13 @@ TEST (EditorPaint, CopiedPanelEqualsTheLiteralPaintAndRepeats)
     for (const bool spLit : { true, false })
     {
         A::setModeIsSP (editor, spLit);
-        const auto reference = paintLiterally (editor);
+        const auto reference = paintPanel (editor, literal::paintPanel);
 
         for (const auto& clip : clips)
         {
             SCOPED_TRACE (juce::String (spLit ? "SP lit, clip " : "S950 lit, clip ") + clip.toString());
-            const auto first = paintPanel (editor, clip);
-            const auto second = paintPanel (editor, clip);
+            const auto first = paintPanel (editor, editorsOwnPaint, clip);
+            const auto second = paintPanel (editor, editorsOwnPaint, clip);
             const juce::Rectangle<int> all (0, 0, 1140, 384);
             EXPECT_EQ (editortest::countDifferentPixels (first, second, all), 0);
 

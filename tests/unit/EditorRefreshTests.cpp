@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "QuorvellEditorTestAccess.h"
-#include "processor/QuorvellProcessor.h"
 #include "support/EditorTestHelpers.h"
-#include "support/RepaintRecorder.h"
+#include "support/OpenEditor.h"
+#include "support/ProcessorTestHelpers.h"
 
 using A = QuorvellEditorTestAccess;
+using editortest::OpenEditor;
 
 namespace
 {
@@ -23,24 +24,6 @@ struct ModeListener : juce::AudioProcessorParameter::Listener
     float lastValue = -1.0f;
 };
 
-// An open editor whose timer stays still, so the test decides when it ticks.
-struct OpenEditor
-{
-    OpenEditor()
-    {
-        A::stopTimer (editor);
-        editor.setVisible (true);
-        editor.setCachedComponentImage (recorder); // the editor owns it from here
-        recorder->areas.clear();
-    }
-
-    void setMode (float normalised) { processor.parameters.getParameter ("mode")->setValueNotifyingHost (normalised); }
-
-    QuorvellProcessor processor;
-    QuorvellEditor editor { processor };
-    RepaintRecorder* recorder = new RepaintRecorder ({ 0, 0, 1140, 384 });
-};
-
 const juce::Rectangle<int> displayArea { 318, 70, 232, 244 };
 const juce::Rectangle<int> modeButtonArea { 546, 97, 104, 190 };
 } // namespace
@@ -53,8 +36,8 @@ TEST (EditorRefresh, CopiesDisplayValuesAndScopeOldestFirst)
         OpenEditor open;
         auto& p = open.processor;
 
-        p.parameters.getParameter ("rate")->setValueNotifyingHost (p.parameters.getParameter ("rate")->convertTo0to1 (9000.0f));
-        p.parameters.getParameter ("bits")->setValueNotifyingHost (p.parameters.getParameter ("bits")->convertTo0to1 (7.0f));
+        quorvell::test::setParameter (p, "rate", 9000.0f);
+        quorvell::test::setParameter (p, "bits", 7.0f);
         p.inputLevelDb.store (-17.5f);
         for (int i = 0; i < QuorvellProcessor::scopeSize; ++i)
             p.scopeRing[(size_t) i].store ((float) i / 100.0f);

@@ -6,6 +6,7 @@
 #include "KnobTestRig.h"
 #include "editor/MP.h"
 #include "editor/MachinedPhosphorLNF.h"
+#include "support/EditorTestHelpers.h"
 
 namespace
 {
@@ -176,11 +177,7 @@ TEST (MachinedPhosphorLNF, OnlyThePointerMovesAndNothingElseChangesTheDrawing)
 
         // A disabled knob with its own colours set looks exactly the same.
         const auto recoloured = render (c, 0.0, true);
-        int changed = 0;
-        for (int y = 0; y < c.height; ++y)
-            for (int x = 0; x < c.width; ++x)
-                changed += atStart.getPixelAt (x, y) != recoloured.getPixelAt (x, y) ? 1 : 0;
-        EXPECT_EQ (changed, 0);
+        EXPECT_EQ (editortest::countDifferentPixels (atStart, recoloured, atStart.getBounds()), 0);
     }
 }
 } // namespace

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <BinaryData.h>
-
 #include "editor/MP.h"
 #include "editor/PhosphorGlow.h"
 #include "editor/VFDDisplay.h"
+#include "support/EditorTestHelpers.h"
 #include "support/LiteralDisplayPaint.h"
+#include "support/PlexMono.h"
 
 namespace
 {
@@ -21,15 +21,6 @@ int largestDifference (const juce::Image& a, const juce::Image& b)
                                   std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue()) });
         }
     return largest;
-}
-
-bool anyInked (const juce::Image& image)
-{
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y).getAlpha() != 0)
-                return true;
-    return false;
 }
 
 juce::Image convolvedDirectly (const juce::Image& source)
@@ -103,7 +94,7 @@ TEST (PhosphorGlow, BlurMatchesTheDirectConvolution)
 
         const auto expected = convolvedDirectly (source);
         EXPECT_LE (largestDifference (blurred, expected), 1);
-        EXPECT_EQ (anyInked (blurred), anyInked (source));
+        EXPECT_EQ (editortest::anyInked (blurred), editortest::anyInked (source));
     }
 }
 
@@ -123,14 +114,6 @@ juce::Image paintDisplay (VFDDisplay& display, bool literal, juce::Point<int> at
     else
         display.paint (g);
     return image;
-}
-
-juce::Typeface::Ptr plexMono (bool bold)
-{
-    return bold ? juce::Typeface::createSystemTypefaceFor (BinaryData::IBMPlexMonoBold_ttf,
-                                                           (size_t) BinaryData::IBMPlexMonoBold_ttfSize)
-                : juce::Typeface::createSystemTypefaceFor (BinaryData::IBMPlexMonoRegular_ttf,
-                                                           (size_t) BinaryData::IBMPlexMonoRegular_ttfSize);
 }
 } // namespace
 

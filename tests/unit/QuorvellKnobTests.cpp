@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "KnobTestRig.h"
+#include "support/EditorTestHelpers.h"
 
 namespace
 {
@@ -151,12 +152,7 @@ void deliver (QuorvellKnob& knob, const Pointer& p, juce::Point<float>& pressPos
     if (p.shift)
         mods = mods.withFlags (juce::ModifierKeys::shiftModifier);
 
-    const auto now = juce::Time::getCurrentTime();
-    const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                              juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                              juce::MouseInputSource::defaultTiltY, &knob, &knob, now, pressPosition, now, 1,
-                              p.kind != Pointer::press);
+    const auto e = editortest::mouseEvent (knob, position, mods, 1, pressPosition, p.kind != Pointer::press);
     switch (p.kind)
     {
         case Pointer::press: knob.mouseDown (e); break;

@@ -1,34 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <BinaryData.h>
-
+#include "ArtefactPng.h"
 #include "editor/MP.h"
 #include "editor/VFDDisplay.h"
+#include "support/EditorTestHelpers.h"
+#include "support/PlexMono.h"
 
 #include <cmath>
 #include <limits>
 
 namespace
 {
-juce::Typeface::Ptr plexMono (bool bold)
-{
-    static const auto regular = juce::Typeface::createSystemTypefaceFor (BinaryData::IBMPlexMonoRegular_ttf,
-                                                                         (size_t) BinaryData::IBMPlexMonoRegular_ttfSize);
-    static const auto boldFace = juce::Typeface::createSystemTypefaceFor (BinaryData::IBMPlexMonoBold_ttf,
-                                                                          (size_t) BinaryData::IBMPlexMonoBold_ttfSize);
-    return bold ? boldFace : regular;
-}
-
-void saveArtefact (const juce::Image& image, const juce::String& name)
-{
-    const auto dir = juce::File (QUORVELL_ARTEFACT_DIR);
-    dir.createDirectory();
-    const auto file = dir.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
 // The display as the editor shows it: on the panel, at its usual size, with the editor's fonts.
 struct DisplayTest : ::testing::Test
 {
@@ -50,7 +32,7 @@ struct DisplayTest : ::testing::Test
             display.paint (g);
         }
         if (artefactName.isNotEmpty())
-            saveArtefact (image, "display_" + artefactName);
+            writeArtefactPng (image, "display_" + artefactName + ".png");
         return image;
     }
 
@@ -93,15 +75,6 @@ void expectLooks (const juce::Image& image, std::initializer_list<Probe> probes)
     for (const auto& p : probes)
         EXPECT_STREQ (nameOf (lookAt (image, p.x, p.y)), nameOf (p.look))
             << "at (" << p.x << ", " << p.y << "), pixel " << image.getPixelAt (p.x, p.y).toDisplayString (true);
-}
-
-bool anyInked (const juce::Image& image, juce::Rectangle<int> area)
-{
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (image.getPixelAt (x, y).getAlpha() != 0)
-                return true;
-    return false;
 }
 } // namespace
 
@@ -236,9 +209,9 @@ TEST_F (DisplayTest, KilohertzFollowsTheRateDigits)
         display.rateHz = c.rateHz;
         const auto bright = renderBright();
         const auto row = juce::Rectangle<int> (0, 58, 232, 18);
-        EXPECT_FALSE (anyInked (bright, row.withLeft (c.boxX - 10).withRight (c.boxX)));
-        EXPECT_TRUE (anyInked (bright, row.withLeft (c.boxX).withWidth (8)));
-        EXPECT_FALSE (anyInked (bright, row.withLeft (c.boxX + 32)));
+        EXPECT_FALSE (editortest::anyInked (bright, row.withLeft (c.boxX - 10).withRight (c.boxX)));
+        EXPECT_TRUE (editortest::anyInked (bright, row.withLeft (c.boxX).withWidth (8)));
+        EXPECT_FALSE (editortest::anyInked (bright, row.withLeft (c.boxX + 32)));
     }
 }
 
@@ -351,12 +324,8 @@ TEST_F (DisplayTest, MissingTypefacesFallBackToTheDefaultMonospacedFont)
     for (const auto& box : boxes)
     {
         SCOPED_TRACE (box.toString());
-        EXPECT_TRUE (anyInked (fallback, box));
-        bool differs = false;
-        for (int y = box.getY(); y < box.getBottom() && ! differs; ++y)
-            for (int x = box.getX(); x < box.getRight() && ! differs; ++x)
-                differs = withTypefaces.getPixelAt (x, y) != fallback.getPixelAt (x, y);
-        EXPECT_TRUE (differs);
+        EXPECT_TRUE (editortest::anyInked (fallback, box));
+        EXPECT_GT (editortest::countDifferentPixels (withTypefaces, fallback, box), 0);
     }
 }
 
@@ -441,10 +410,6 @@ TEST_F (DisplayTest, SharedDotFillsPutDownTheSamePixelsAsOneFillPerDot)
             display.drawBright (g, dots);
         }
 
-        int differing = 0;
-        for (int y = 0; y < images[0].getHeight(); ++y)
-            for (int x = 0; x < images[0].getWidth(); ++x)
-                differing += images[0].getPixelAt (x, y) != images[1].getPixelAt (x, y) ? 1 : 0;
-        EXPECT_EQ (differing, 0);
+        EXPECT_EQ (editortest::countDifferentPixels (images[0], images[1], images[0].getBounds()), 0);
     }
 }
