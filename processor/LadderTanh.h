@@ -12,8 +12,9 @@
 #endif
 
 // The ladder's tanh. It sits in the ladder's feedback loop, where every oversampled sample
-// waits for it, so what counts is its latency, not its throughput: samplerTanh (a double
-// exponential, then a division) keeps that loop waiting more than twice as long.
+// waits for it, so what counts is its latency, not its throughput: the drive's samplerTanh (an
+// exponential, then a division, then a choice between two pieces) keeps that loop waiting three
+// times as long.
 //
 // A table look-up gives a short chain instead. Each binade of |x| from 2^-12 to 16 is cut into
 // 16 segments; the float's exponent and top four mantissa bits pick the segment, and setting
