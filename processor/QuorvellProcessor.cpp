@@ -367,11 +367,12 @@ void QuorvellProcessor::replaceParameterTree (juce::ValueTree newState)
 }
 
 //==============================================================================
-// The drive's loop is built a second and third time for processors with wider vectors, and the
-// widest the processor has is chosen when the plug-in is loaded. Each clone does the same float
-// operations in the same order, only more lanes at a time, so every sample stays the same.
+// The drive's loop is built a second time for processors with AVX2, which is chosen when the
+// plug-in is loaded if the processor has it. The clone does the same float operations in the
+// same order, only eight lanes at a time, so every sample stays the same. A 512-bit clone made the
+// drive faster but the block as a whole slower, so there is none.
 #if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__)
-    #define QUORVELL_VECTOR_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default")))
+    #define QUORVELL_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
 #else
     #define QUORVELL_VECTOR_CLONES
 #endif
