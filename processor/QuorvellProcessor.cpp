@@ -367,12 +367,11 @@ void QuorvellProcessor::replaceParameterTree (juce::ValueTree newState)
 }
 
 //==============================================================================
-// The drive's loop is built a second time for processors with AVX2, which is chosen when the
-// plug-in is loaded if the processor has it. The clone does the same float operations in the
-// same order, only eight lanes at a time, so every sample stays the same. A 512-bit clone made the
-// drive faster but the block as a whole slower, so there is none.
+// The drive's loop is built a second and third time for processors with wider vectors, and the
+// widest the processor has is chosen when the plug-in is loaded. Each clone does the same float
+// operations in the same order, only more lanes at a time, so every sample stays the same.
 #if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__)
-    #define QUORVELL_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
+    #define QUORVELL_VECTOR_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default")))
 #else
     #define QUORVELL_VECTOR_CLONES
 #endif
@@ -429,6 +428,36 @@ QUORVELL_VECTOR_CLONES void drive (const float* in, float* out, int numSamples, 
     #define QUORVELL_UNROLL_CHANNELS
 #endif
 
+// One channel's resonant ladder: four one-pole stages, the feedback saturated at the first input.
+struct Ladder
+{
+    float z0, z1, z2, z3;
+
+    static Ladder of (const ChannelState& state) noexcept
+    {
+        return { state.ladderState[0], state.ladderState[1], state.ladderState[2], state.ladderState[3] };
+    }
+
+    void storeInto (ChannelState& state) const noexcept
+    {
+        state.ladderState[0] = z0;
+        state.ladderState[1] = z1;
+        state.ladderState[2] = z2;
+        state.ladderState[3] = z3;
+    }
+
+    // Takes the next input and returns the output of the last stage.
+    float process (float h, float feedback, float gain) noexcept
+    {
+        const auto u = ladderTanh (feedback * z3 + h);
+        z0 = (u - z0) * gain + z0;
+        z1 = (z0 - z1) * gain + z1;
+        z2 = (z1 - z2) * gain + z2;
+        z3 = (z2 - z3) * gain + z3;
+        return z3;
+    }
+};
+
 // The stretch of the chain that carries state from one oversampled sample to the next:
 // anti-alias lowpass, sample-and-hold with its quantiser, the reconstruction lowpass ("S950"
 // only) and the resonant ladder, followed by the mix with the dry signal. The mix carries no
@@ -446,8 +475,9 @@ struct HeldPath
                                       float* heldOfFirst, const float* mix, int mixStride, int numSamples) const noexcept
     {
         double phase[NumChannels];
-        float held[NumChannels], z0[NumChannels], z1[NumChannels], z2[NumChannels], z3[NumChannels];
+        float held[NumChannels];
         SecondOrderLowpass::Running antiAlias[NumChannels], reconstruction[NumChannels];
+        Ladder ladder[NumChannels];
 
         for (std::size_t k = 0; k < NumChannels; ++k)
         {
@@ -455,10 +485,7 @@ struct HeldPath
             reconstruction[k] = states[k].reconstructionFilter.start();
             phase[k] = states[k].samplePhase;
             held[k] = states[k].heldSample;
-            z0[k] = states[k].ladderState[0];
-            z1[k] = states[k].ladderState[1];
-            z2[k] = states[k].ladderState[2];
-            z3[k] = states[k].ladderState[3];
+            ladder[k] = Ladder::of (states[k]);
         }
 
         for (auto i = 0; i < numSamples; ++i)
@@ -477,16 +504,10 @@ struct HeldPath
                 held[k] = take ? quantiseSample (s, levels, maxCode) : held[k];
 
                 const auto h = reconstruct ? reconstruction[k].processSample (held[k]) : held[k];
-
-                // Resonant ladder: four one-pole stages, the feedback saturated at the first input.
-                const auto u = ladderTanh (feedback * z3[k] + h);
-                z0[k] = (u - z0[k]) * ladderGain + z0[k];
-                z1[k] = (z0[k] - z1[k]) * ladderGain + z1[k];
-                z2[k] = (z1[k] - z2[k]) * ladderGain + z2[k];
-                z3[k] = (z2[k] - z3[k]) * ladderGain + z3[k];
+                const auto wet = ladder[k].process (h, feedback, ladderGain);
 
                 // Mix: the processed signal against the oversampled input before the drive.
-                dryAndOut[k][i] = (1.0f - m) * dryAndOut[k][i] + z3[k] * m;
+                dryAndOut[k][i] = (1.0f - m) * dryAndOut[k][i] + wet * m;
             }
 
             if (heldOfFirst != nullptr)
@@ -500,12 +521,76 @@ struct HeldPath
                 states[k].reconstructionFilter.finish (reconstruction[k]);
             states[k].samplePhase = phase[k];
             states[k].heldSample = held[k];
-            states[k].ladderState[0] = z0[k];
-            states[k].ladderState[1] = z1[k];
-            states[k].ladderState[2] = z2[k];
-            states[k].ladderState[3] = z3[k];
+            ladder[k].storeInto (states[k]);
         }
     }
+
+#if QUORVELL_PAIR_SSE2
+    // A stereo pair with both channels in one vector as far as the ladder: the two lowpasses, the
+    // clock and the quantiser do the same float and double operations per lane as the code above,
+    // in half the instructions. The ladder's tanh looks up a table per channel, so each channel's
+    // ladder runs on its own, and the two chains overlap.
+    template <bool reconstruct>
+    QUORVELL_INLINE_CALLEES void runPair (ChannelState* states, const float* const* driven, float* const* dryAndOut,
+                                          float* heldOfFirst, const float* mix, int mixStride, int numSamples) const noexcept
+    {
+        auto antiAlias = SecondOrderLowpass::RunningPair::start (states[0].antiAliasFilter, states[1].antiAliasFilter);
+        auto reconstruction = SecondOrderLowpass::RunningPair::start (states[0].reconstructionFilter,
+                                                                      states[1].reconstructionFilter);
+        auto phase = _mm_setr_pd (states[0].samplePhase, states[1].samplePhase);
+        auto held = _mm_setr_ps (states[0].heldSample, states[1].heldSample, 0.0f, 0.0f);
+        const auto step = _mm_set1_pd (sampleStep);
+        const auto one = _mm_set1_pd (1.0);
+        const QuantiserPair quantiser (levels, maxCode);
+
+        Ladder ladder[2] = { Ladder::of (states[0]), Ladder::of (states[1]) };
+
+        for (auto i = 0; i < numSamples; ++i)
+        {
+            const auto m = mix[i * mixStride];
+            const auto s = antiAlias.processSample (_mm_unpacklo_ps (_mm_load_ss (driven[0] + i), _mm_load_ss (driven[1] + i)));
+
+            // Sample-and-hold: a new sample is taken each time the clock's phase wraps.
+            phase = _mm_add_pd (phase, step);
+            const auto takeWide = _mm_cmpge_pd (phase, one);
+            phase = _mm_sub_pd (phase, _mm_and_pd (takeWide, one));
+            const auto take = _mm_shuffle_ps (_mm_castpd_ps (takeWide), _mm_castpd_ps (takeWide), _MM_SHUFFLE (2, 2, 2, 0));
+            // The quantiser is worked only when a channel takes a sample, one jump in some fifteen
+            // samples at the default rate; working it at every sample costs more than the jump.
+            if (_mm_movemask_pd (takeWide) != 0)
+                held = _mm_or_ps (_mm_and_ps (take, quantiser.process (s)), _mm_andnot_ps (take, held));
+
+            const auto h = reconstruct ? reconstruction.processSample (held) : held;
+            const float hk[2] = { _mm_cvtss_f32 (h), _mm_cvtss_f32 (_mm_shuffle_ps (h, h, _MM_SHUFFLE (1, 1, 1, 1))) };
+
+            QUORVELL_UNROLL_CHANNELS
+            for (std::size_t k = 0; k < 2; ++k)
+            {
+                const auto wet = ladder[k].process (hk[k], feedback, ladderGain);
+                dryAndOut[k][i] = (1.0f - m) * dryAndOut[k][i] + wet * m;
+            }
+
+            if (heldOfFirst != nullptr)
+                _mm_store_ss (heldOfFirst + i, held);
+        }
+
+        antiAlias.finish (states[0].antiAliasFilter, states[1].antiAliasFilter);
+        if (reconstruct)
+            reconstruction.finish (states[0].reconstructionFilter, states[1].reconstructionFilter);
+
+        double phases[2];
+        _mm_storeu_pd (phases, phase);
+        float helds[4];
+        _mm_storeu_ps (helds, held);
+
+        for (std::size_t k = 0; k < 2; ++k)
+        {
+            states[k].samplePhase = phases[k];
+            states[k].heldSample = helds[k];
+            ladder[k].storeInto (states[k]);
+        }
+    }
+#endif
 };
 } // namespace
 
@@ -739,12 +824,21 @@ void QuorvellProcessor::processSegment (juce::AudioBuffer<float>& buffer, int nu
         auto* held = first == 0 ? heldTrace.data() : nullptr;
         auto* states = &channelStates[(size_t) first];
 
+#if QUORVELL_PAIR_SSE2
+        if (engineMode == 1)
+            pair == 2 ? path.runPair<true> (states, wet, dryAndOut, held, mixRamp.data(), mixRamps ? 1 : 0, oversampledCount)
+                      : path.run<1, true> (states, wet, dryAndOut, held, mixRamp.data(), mixRamps ? 1 : 0, oversampledCount);
+        else
+            pair == 2 ? path.runPair<false> (states, wet, dryAndOut, held, mixRamp.data(), mixRamps ? 1 : 0, oversampledCount)
+                      : path.run<1, false> (states, wet, dryAndOut, held, mixRamp.data(), mixRamps ? 1 : 0, oversampledCount);
+#else
         if (engineMode == 1)
             pair == 2 ? path.run<2, true> (states, wet, dryAndOut, held, mixRamp.data(), mixRamps ? 1 : 0, oversampledCount)
                       : path.run<1, true> (states, wet, dryAndOut, held, mixRamp.data(), mixRamps ? 1 : 0, oversampledCount);
         else
             pair == 2 ? path.run<2, false> (states, wet, dryAndOut, held, mixRamp.data(), mixRamps ? 1 : 0, oversampledCount)
                       : path.run<1, false> (states, wet, dryAndOut, held, mixRamp.data(), mixRamps ? 1 : 0, oversampledCount);
+#endif
     }
 
     publishScope (heldTrace.data(), oversampledCount);
