@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
+#include "processor/BitCast.h"
 #include "processor/LadderTanhTable.h"
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
@@ -38,20 +38,6 @@ constexpr std::uint32_t smallestInTable = 0x39800000u; // 2^-12
 constexpr std::uint32_t firstBeyondTable = 0x41800000u; // 16
 constexpr std::uint32_t infinityBits = 0x7f800000u;
 constexpr int segmentShift = 19;
-
-inline std::uint32_t bitsOf (float f) noexcept
-{
-    std::uint32_t b;
-    std::memcpy (&b, &f, sizeof b);
-    return b;
-}
-
-inline float floatOf (std::uint32_t b) noexcept
-{
-    float f;
-    std::memcpy (&f, &b, sizeof f);
-    return f;
-}
 } // namespace ladderTanhDetail
 
 inline float ladderTanh (float x) noexcept
@@ -63,7 +49,7 @@ inline float ladderTanh (float x) noexcept
     // register would add two transfers to the loop's chain.
     const auto v = _mm_set1_ps (x);
 #endif
-    const auto bits = bitsOf (x);
+    const auto bits = bitCast<std::uint32_t> (x);
     const auto magnitudeBits = bits & ~signBit;
 
     // Outside the table; rare in the ladder and well predicted, so branches cost less here
@@ -85,8 +71,8 @@ inline float ladderTanh (float x) noexcept
     { return _mm_cvtss_f32 (_mm_xor_ps (_mm_load_ss (column + index), sign)); };
 #else
     const auto sign = bits & signBit;
-    const float t = x - floatOf ((bits & (signBit | segmentMask)) | halfSegment);
-    const auto withSign = [sign] (const float* column, std::uint32_t index) { return floatOf (bitsOf (column[index]) ^ sign); };
+    const float t = x - bitCast<float> ((bits & (signBit | segmentMask)) | halfSegment);
+    const auto withSign = [sign] (const float* column, std::uint32_t index) { return bitCast<float> (bitCast<std::uint32_t> (column[index]) ^ sign); };
 #endif
 
     const auto t2 = t * t;

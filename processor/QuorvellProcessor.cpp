@@ -462,14 +462,31 @@ struct Ladder
 // anti-alias lowpass, sample-and-hold with its quantiser, the reconstruction lowpass ("S950"
 // only) and the resonant ladder, followed by the mix with the dry signal. The mix carries no
 // state, so working it here lets the processor do it while it waits on the ladder's feedback
-// instead of in a pass of its own. Written without branches inside the loop, so that two channels
-// can overlap and the irregular sampling instants cost no mispredicted jumps.
+// instead of in a pass of its own. The two channels of a stereo pair run side by side so that
+// their dependency chains overlap.
 struct HeldPath
 {
     double sampleStep;
     float levels, maxCode; // 2^(bits - 1) and 2^(bits - 1) - 1
     float ladderGain, feedback;
 
+    // One channel, or the two of a stereo pair.
+    template <bool reconstruct>
+    void runChannels (int count, ChannelState* states, const float* const* driven, float* const* dryAndOut,
+                      float* heldOfFirst, const float* mix, int mixStride, int numSamples) const noexcept
+    {
+        if (count == 2)
+#if QUORVELL_PAIR_SSE2
+            runPair<reconstruct> (states, driven, dryAndOut, heldOfFirst, mix, mixStride, numSamples);
+#else
+            run<2, reconstruct> (states, driven, dryAndOut, heldOfFirst, mix, mixStride, numSamples);
+#endif
+        else
+            run<1, reconstruct> (states, driven, dryAndOut, heldOfFirst, mix, mixStride, numSamples);
+    }
+
+    // Channel by channel, written with selects rather than jumps so that the irregular sampling
+    // instants cost no mispredicted jumps.
     template <std::size_t NumChannels, bool reconstruct>
     QUORVELL_INLINE_CALLEES void run (ChannelState* states, const float* const* driven, float* const* dryAndOut,
                                       float* heldOfFirst, const float* mix, int mixStride, int numSamples) const noexcept
@@ -806,9 +823,8 @@ void QuorvellProcessor::processSegment (juce::AudioBuffer<float>& buffer, int nu
 
     for (auto first = 0; first < numChannels; first += 2)
     {
-        // The held path carries each channel's filter and ladder state from sample to sample;
-        // the two channels of a stereo pair run side by side so that their dependency chains
-        // overlap. The held samples of channel 0 are kept for the scope.
+        // The held path carries each channel's filter and ladder state from sample to sample. The
+        // held samples of channel 0 are kept for the scope.
         const auto pair = std::min (2, numChannels - first);
         float* wet[2] = {};
         float* dryAndOut[2] = {};
@@ -824,21 +840,12 @@ void QuorvellProcessor::processSegment (juce::AudioBuffer<float>& buffer, int nu
         auto* held = first == 0 ? heldTrace.data() : nullptr;
         auto* states = &channelStates[(size_t) first];
 
-#if QUORVELL_PAIR_SSE2
+        const auto* mix = mixRamp.data();
+        const auto mixStride = mixRamps ? 1 : 0;
         if (engineMode == 1)
-            pair == 2 ? path.runPair<true> (states, wet, dryAndOut, held, mixRamp.data(), mixRamps ? 1 : 0, oversampledCount)
-                      : path.run<1, true> (states, wet, dryAndOut, held, mixRamp.data(), mixRamps ? 1 : 0, oversampledCount);
+            path.runChannels<true> (pair, states, wet, dryAndOut, held, mix, mixStride, oversampledCount);
         else
-            pair == 2 ? path.runPair<false> (states, wet, dryAndOut, held, mixRamp.data(), mixRamps ? 1 : 0, oversampledCount)
-                      : path.run<1, false> (states, wet, dryAndOut, held, mixRamp.data(), mixRamps ? 1 : 0, oversampledCount);
-#else
-        if (engineMode == 1)
-            pair == 2 ? path.run<2, true> (states, wet, dryAndOut, held, mixRamp.data(), mixRamps ? 1 : 0, oversampledCount)
-                      : path.run<1, true> (states, wet, dryAndOut, held, mixRamp.data(), mixRamps ? 1 : 0, oversampledCount);
-        else
-            pair == 2 ? path.run<2, false> (states, wet, dryAndOut, held, mixRamp.data(), mixRamps ? 1 : 0, oversampledCount)
-                      : path.run<1, false> (states, wet, dryAndOut, held, mixRamp.data(), mixRamps ? 1 : 0, oversampledCount);
-#endif
+            path.runChannels<false> (pair, states, wet, dryAndOut, held, mix, mixStride, oversampledCount);
     }
 
     publishScope (heldTrace.data(), oversampledCount);

@@ -2,7 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
+
+#include "processor/BitCast.h"
 
 // The drive's tanh. The drive calls it for every oversampled sample of every channel, so it has
 // to be cheaper than the C library's scalar tanhf while giving the same float result to within
@@ -17,22 +18,8 @@
 //   term's few roundings weigh less than one unit of the result.
 // Both pieces are worked for every input and one is picked bit by bit, with integer comparisons
 // only, so the compiler can vectorise loops over this function; it is odd by construction.
-namespace samplerTanhDetail
-{
-template <typename To, typename From>
-inline To bitCast (From from) noexcept
-{
-    static_assert (sizeof (To) == sizeof (From));
-    To to;
-    std::memcpy (&to, &from, sizeof to);
-    return to;
-}
-} // namespace samplerTanhDetail
-
 inline float samplerTanh (float x) noexcept
 {
-    using namespace samplerTanhDetail;
-
     // tanhf is exactly +-1 beyond about 9.01; capping |x| at 10 keeps e^2|x| finite. The cap works
     // on the bit pattern; patterns above infinity's are NaNs and pass.
     constexpr std::uint32_t tenBits = 0x41200000, infinityBits = 0x7f800000;
