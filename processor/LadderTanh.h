@@ -5,11 +5,7 @@
 
 #include "processor/BitCast.h"
 #include "processor/LadderTanhTable.h"
-
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
-    #include <emmintrin.h>
-    #define QUORVELL_LADDER_TANH_SSE2 1
-#endif
+#include "processor/Sse2.h"
 
 // The ladder's tanh. It sits in the ladder's feedback loop, where every oversampled sample
 // waits for it, so what counts is its latency, not its throughput: the drive's samplerTanh (an
@@ -44,7 +40,7 @@ inline float ladderTanh (float x) noexcept
 {
     using namespace ladderTanhDetail;
 
-#if QUORVELL_LADDER_TANH_SSE2
+#if QUORVELL_SSE2
     // The bit operations on x stay in the vector register: a round trip through an integer
     // register would add two transfers to the loop's chain.
     const auto v = _mm_set1_ps (x);
@@ -62,7 +58,7 @@ inline float ladderTanh (float x) noexcept
 
     const auto segment = (bits >> segmentShift) & (std::uint32_t) (ladderTanhTable::size - 1);
 
-#if QUORVELL_LADDER_TANH_SSE2
+#if QUORVELL_SSE2
     const auto sign = _mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 ((int) signBit)));
     const auto centre = _mm_or_ps (_mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 ((int) (signBit | segmentMask)))),
                                    _mm_castsi128_ps (_mm_set1_epi32 ((int) halfSegment)));

@@ -476,7 +476,7 @@ struct HeldPath
                       float* heldOfFirst, const float* mix, int mixStride, int numSamples) const noexcept
     {
         if (count == 2)
-#if QUORVELL_PAIR_SSE2
+#if QUORVELL_SSE2
             runPair<reconstruct> (states, driven, dryAndOut, heldOfFirst, mix, mixStride, numSamples);
 #else
             run<2, reconstruct> (states, driven, dryAndOut, heldOfFirst, mix, mixStride, numSamples);
@@ -542,7 +542,7 @@ struct HeldPath
         }
     }
 
-#if QUORVELL_PAIR_SSE2
+#if QUORVELL_SSE2
     // A stereo pair with both channels in one vector as far as the ladder: the two lowpasses, the
     // clock and the quantiser do the same float and double operations per lane as the code above,
     // in half the instructions. The ladder's tanh looks up a table per channel, so each channel's

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "processor/PairVectors.h"
+#include "processor/Sse2.h"
 
 // Rounds s * maxCode to the nearest step, halves away from zero (as std::round does), clamps it
 // to the codes of the word length, -levels..maxCode, and scales it back by maxCode; levels is
@@ -24,7 +24,7 @@ inline float quantiseSample (float s, float levels, float maxCode) noexcept
     return (float) q / maxCode;
 }
 
-#if QUORVELL_PAIR_SSE2
+#if QUORVELL_SSE2
 // quantiseSample for two channels at once, in the two low lanes: the same operations in double,
 // lane by lane, so each lane's result is quantiseSample's to the bit.
 struct QuantiserPair

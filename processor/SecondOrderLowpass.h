@@ -2,7 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include "processor/PairVectors.h"
+#include "processor/Sse2.h"
 
 // One of the sampler's second-order lowpasses. The coefficients are JUCE's (a design assigned to
 // *coefficients is normalised by JUCE as for juce::dsp::IIR::Filter), and the state follows the same
@@ -47,7 +47,7 @@ struct SecondOrderLowpass
         state[1] = running.s1;
     }
 
-#if QUORVELL_PAIR_SSE2
+#if QUORVELL_SSE2
     // Two filters run side by side, one in each of the two low lanes of a vector, with the same
     // operations in the same order as Running, so each lane's output is the same to the bit.
     struct RunningPair
