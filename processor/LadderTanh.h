@@ -15,9 +15,10 @@
 // A table look-up gives a short chain instead. Each binade of |x| from 2^-12 to 16 is cut into
 // 16 segments; the float's exponent and top four mantissa bits pick the segment, and setting
 // the fifth mantissa bit gives its centre c, so t = |x| - c is exact. tanh (c + t) is then a
-// cubic in t, evaluated from the powers of t in parallel, with the value at the centre split
-// into a float and its remainder, which is added last and alone carries the rounding. Within
-// 1 ULP of the correctly rounded tanh; below 2^-12 tanh x rounds to x, from 16 up to 1.
+// cubic in t, worked as (lo + slope t) + t^2 (square + cube t) so that the powers and the two
+// halves proceed in parallel, with the value at the centre split into a float hi and its
+// remainder lo; hi is added last and alone carries the rounding. Within 1 ULP of the correctly
+// rounded tanh; below 2^-12 tanh x rounds to x, from 16 up to 1.
 //
 // The evaluation works on x with its sign rather than on |x|: with the centre taken with the
 // sign of x, t carries the sign, and so do the even terms once their coefficients take it. Every
@@ -34,6 +35,18 @@ constexpr std::uint32_t smallestInTable = 0x39800000u; // 2^-12
 constexpr std::uint32_t firstBeyondTable = 0x41800000u; // 16
 constexpr std::uint32_t infinityBits = 0x7f800000u;
 constexpr int segmentShift = 19;
+
+inline std::uint32_t segmentOf (std::uint32_t bits) noexcept
+{
+    return (bits >> segmentShift) & (std::uint32_t) (ladderTanhTable::size - 1);
+}
+
+// The segment's cubic at t, from its coefficients with the sign of x already given to the even ones.
+inline float evaluate (float t, float centreHi, float centreLo, float slope, float square, float cube) noexcept
+{
+    const auto t2 = t * t;
+    return centreHi + ((centreLo + slope * t) + t2 * (square + cube * t));
+}
 } // namespace ladderTanhDetail
 
 inline float ladderTanh (float x) noexcept
@@ -56,7 +69,7 @@ inline float ladderTanh (float x) noexcept
     if (magnitudeBits >= firstBeyondTable)
         return magnitudeBits > infinityBits ? x : std::copysign (1.0f, x);
 
-    const auto segment = (bits >> segmentShift) & (std::uint32_t) (ladderTanhTable::size - 1);
+    const auto segment = segmentOf (bits);
 
 #if QUORVELL_SSE2
     const auto sign = _mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 ((int) signBit)));
@@ -71,10 +84,6 @@ inline float ladderTanh (float x) noexcept
     const auto withSign = [sign] (const float* column, std::uint32_t index) { return bitCast<float> (bitCast<std::uint32_t> (column[index]) ^ sign); };
 #endif
 
-    const auto t2 = t * t;
-    const auto t3 = t2 * t;
-    const auto correction = (withSign (ladderTanhTable::centreLo, segment) + ladderTanhTable::slope[segment] * t)
-                            + (withSign (ladderTanhTable::square, segment) * t2 + ladderTanhTable::cube[segment] * t3);
-
-    return withSign (ladderTanhTable::centreHi, segment) + correction;
+    return evaluate (t, withSign (ladderTanhTable::centreHi, segment), withSign (ladderTanhTable::centreLo, segment),
+                     ladderTanhTable::slope[segment], withSign (ladderTanhTable::square, segment), ladderTanhTable::cube[segment]);
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "editor/QuorvellEditor.h"
+#include "processor/LadderPair.h"
 #include "processor/LadderTanh.h"
 #include "processor/SampleQuantiser.h"
 #include "processor/SamplerTanh.h"
@@ -560,7 +561,9 @@ struct HeldPath
         const auto one = _mm_set1_pd (1.0);
         const QuantiserPair quantiser (levels, maxCode);
 
-        Ladder ladder[2] = { Ladder::of (states[0]), Ladder::of (states[1]) };
+        auto ladder = LadderPair::start (states[0], states[1]);
+        const auto feedbackLanes = _mm_set1_ps (feedback);
+        const auto gainLanes = _mm_set1_ps (ladderGain);
 
         for (auto i = 0; i < numSamples; ++i)
         {
@@ -578,14 +581,12 @@ struct HeldPath
                 held = _mm_or_ps (_mm_and_ps (take, quantiser.process (s)), _mm_andnot_ps (take, held));
 
             const auto h = reconstruct ? reconstruction.processSample (held) : held;
-            const float hk[2] = { _mm_cvtss_f32 (h), _mm_cvtss_f32 (_mm_shuffle_ps (h, h, _MM_SHUFFLE (1, 1, 1, 1))) };
+            const auto wet = ladder.process (h, feedbackLanes, gainLanes);
+            const float wets[2] = { _mm_cvtss_f32 (wet), _mm_cvtss_f32 (_mm_shuffle_ps (wet, wet, _MM_SHUFFLE (1, 1, 1, 1))) };
 
             QUORVELL_UNROLL_CHANNELS
             for (std::size_t k = 0; k < 2; ++k)
-            {
-                const auto wet = ladder[k].process (hk[k], feedback, ladderGain);
-                dryAndOut[k][i] = (1.0f - m) * dryAndOut[k][i] + wet * m;
-            }
+                dryAndOut[k][i] = (1.0f - m) * dryAndOut[k][i] + wets[k] * m;
 
             if (heldOfFirst != nullptr)
                 _mm_store_ss (heldOfFirst + i, held);
@@ -604,8 +605,8 @@ struct HeldPath
         {
             states[k].samplePhase = phases[k];
             states[k].heldSample = helds[k];
-            ladder[k].storeInto (states[k]);
         }
+        ladder.finish (states[0], states[1]);
     }
 #endif
 };
