@@ -75,15 +75,14 @@ __attribute__ ((noinline)) float runScalarPair (int steps, float feedback)
 }
 
 #if QUORVELL_SSE2
-__attribute__ ((noinline)) float runLadderPair (int steps, float feedbackAmount)
+__attribute__ ((noinline)) float runLadderPair (int steps, float feedback)
 {
-    const auto gain = _mm_set1_ps (0.19f), feedback = _mm_set1_ps (feedbackAmount);
     ChannelState left, right;
-    auto ladder = LadderPair::start (left, right);
+    auto ladder = LadderPair::start (left, right, feedback, 0.19f);
     __m128 out = _mm_setzero_ps();
 
     for (auto i = 0; i < steps; ++i)
-        out = ladder.process (_mm_setr_ps (squareWave (0, i), squareWave (1, i), 0.0f, 0.0f), feedback, gain);
+        out = ladder.process (_mm_setr_ps (squareWave (0, i), squareWave (1, i), 0.0f, 0.0f));
 
     float lanes[4];
     _mm_storeu_ps (lanes, out);

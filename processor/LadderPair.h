@@ -16,34 +16,49 @@
     #endif
 
 // The resonant ladders of a stereo pair, both channels in the lanes of one vector: four one-pole
-// stages sharing one gain, and the feedback saturated by ladderTanh at the first stage's input.
-// Lanes 0 and 1 hold the two channels and lanes 2 and 3 repeat them, so that every lane holds
-// values the ladder really takes.
+// stages sharing one gain g, and the feedback fb z3 saturated by ladderTanh at the first stage's
+// input. Lanes 0 and 1 hold the two channels and lanes 2 and 3 repeat them, so that every lane
+// holds values the ladder really takes.
 //
 // Each sample waits for the last stage's output of the sample before, so the loop runs at the
 // speed of that chain. ladderTanh puts a table look-up on it: x to an integer register, then the
-// loads, one channel at a time. Here the look-up happens a sample early, off the chain. The
-// argument fb z3 + h moves smoothly, so a parabola through the last stage's outputs two, three
-// and four samples back, with the present input, forecasts it into the right segment nearly
-// always; that segment's coefficients are loaded while the chain is still busy with the sample
-// before. When x arrives, one check that both channels fell in their forecast segments (a jump
-// the processor predicts, so the chain does not wait for it) leads to the very operations of
-// ladderTanh on the same values, for both channels at once. Where a forecast misses, ladderTanh
-// itself gives the value. Either way every output is the one the plain scalar ladder gives, to
-// the bit.
+// loads, one channel at a time. Here the look-up is done early, off the chain, from a forecast of
+// x. One step of the four stages, written out, makes the next z3 a fixed blend of the present
+// stages and the next tanh value u:
+//     (1-g) z3 + g (1-g) z2 + g^2 (1-g) z1 + g^3 (1-g) z0 + g^4 u.
+// So the next sample's x = fb z3 + h is fb g^4 u + P + h, with P fb times the blend of the
+// present stages, which is ready a whole sample ahead: the forecast is there as soon as this
+// sample's u is, while the four stages still have their work on u ahead of them. It differs from
+// x only by roundings, so it falls in x's table segment except for the rare x within a few units
+// in the last place of a segment's edge, and for x outside the table (below 2^-12 or from 16 up
+// in magnitude). That segment's coefficients are loaded while the stages run. When x arrives, one check that
+// both channels fell in their forecast segments (a jump the processor predicts, so the chain does
+// not wait for it) leads to the very operations of ladderTanh on the same values, for both
+// channels at once. Where a forecast misses, ladderTanh itself gives the value. Either way every
+// output is the one the plain scalar ladder gives, to the bit.
 class LadderPair
 {
 public:
-    static LadderPair start (const ChannelState& left, const ChannelState& right) noexcept
+    // Once per block: the channels' ladder states, and the block's feedback amount fb and gain g.
+    static LadderPair start (const ChannelState& left, const ChannelState& right, float feedback, float gain) noexcept
     {
         const auto lanes = [&] (int stage) { return _mm_setr_ps (left.ladderState[stage], right.ladderState[stage],
                                                                  left.ladderState[stage], right.ladderState[stage]); };
+        const auto keep = 1.0f - gain;
+
         LadderPair ladder;
         ladder.z0 = lanes (0);
         ladder.z1 = lanes (1);
         ladder.z2 = lanes (2);
         ladder.z3 = lanes (3);
-        ladder.z3Back1 = ladder.z3Back2 = ladder.z3Back3 = ladder.z3;
+        ladder.feedback = _mm_set1_ps (feedback);
+        ladder.gain = _mm_set1_ps (gain);
+        ladder.fromStages = _mm_set1_ps (feedback * keep);
+        ladder.fromU = _mm_set1_ps (feedback * gain * gain * gain * gain);
+
+        // For the first sample the forecast is fb z3 + h itself.
+        ladder.previousU = _mm_setzero_ps();
+        ladder.blend = _mm_mul_ps (ladder.feedback, ladder.z3);
         return ladder;
     }
 
@@ -61,18 +76,15 @@ public:
 
     // Takes the next input of both channels (lanes 0 and 1) and returns the last stage's output
     // in the same lanes.
-    __m128 process (__m128 h, __m128 feedback, __m128 gain) noexcept
+    __m128 process (__m128 h) noexcept
     {
         h = _mm_movelh_ps (h, h);
 
-        const Segments forecast (_mm_add_ps (_mm_mul_ps (feedback, _mm_add_ps (_mm_mul_ps (_mm_set1_ps (3.0f), _mm_sub_ps (z3Back1, z3Back2)),
-                                                                              z3Back3)),
-                                             h));
-        z3Back3 = z3Back2;
-        z3Back2 = z3Back1;
-        z3Back1 = z3;
+        const Segments forecast (_mm_add_ps (_mm_mul_ps (fromU, previousU), _mm_add_ps (blend, h)));
+        blend = _mm_mul_ps (fromStages, _mm_add_ps (z3, _mm_mul_ps (gain, _mm_add_ps (z2, _mm_mul_ps (gain, _mm_add_ps (z1, _mm_mul_ps (gain, z0))))))); 
 
         const auto u = forecast.tanh (_mm_add_ps (_mm_mul_ps (feedback, z3), h));
+        previousU = u;
         z0 = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (u, z0), gain), z0);
         z1 = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (z0, z1), gain), z1);
         z2 = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (z1, z2), gain), z2);
@@ -141,7 +153,9 @@ private:
     };
 
     __m128 z0, z1, z2, z3;
-    __m128 z3Back1, z3Back2, z3Back3; // the last stage's output one, two and three samples before z3
+    __m128 feedback, gain;
+    __m128 fromStages, fromU; // fb (1-g) and fb g^4, the forecast's weights
+    __m128 previousU, blend; // the last sample's tanh value, and fb times the blend of the stages before it
 };
 
 #endif

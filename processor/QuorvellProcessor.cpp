@@ -371,10 +371,17 @@ void QuorvellProcessor::replaceParameterTree (juce::ValueTree newState)
 // The drive's loop is built a second and third time for processors with wider vectors, and the
 // widest the processor has is chosen when the plug-in is loaded. Each clone does the same float
 // operations in the same order, only more lanes at a time, so every sample stays the same.
+//
+// The stereo pair's held path is built a second time for processors with AVX-512 and its 32
+// vector registers (x86-64-v4), where the state that the loop carries from sample to sample
+// stays in registers instead of going to memory and back. The same operations again, in the
+// same order.
 #if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__)
     #define QUORVELL_VECTOR_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default")))
+    #define QUORVELL_REGISTER_CLONES __attribute__ ((target_clones ("arch=x86-64-v4", "default")))
 #else
     #define QUORVELL_VECTOR_CLONES
+    #define QUORVELL_REGISTER_CLONES
 #endif
 
 namespace
@@ -544,13 +551,13 @@ struct HeldPath
     }
 
 #if QUORVELL_SSE2
-    // A stereo pair with both channels in one vector as far as the ladder: the two lowpasses, the
-    // clock and the quantiser do the same float and double operations per lane as the code above,
-    // in half the instructions. The ladder's tanh looks up a table per channel, so each channel's
-    // ladder runs on its own, and the two chains overlap.
+    // A stereo pair with both channels in one vector: the two lowpasses, the clock, the quantiser
+    // and the ladders (LadderPair) do the same float and double operations per lane as the code
+    // above, in half the instructions.
     template <bool reconstruct>
-    QUORVELL_INLINE_CALLEES void runPair (ChannelState* states, const float* const* driven, float* const* dryAndOut,
-                                          float* heldOfFirst, const float* mix, int mixStride, int numSamples) const noexcept
+    QUORVELL_REGISTER_CLONES QUORVELL_INLINE_CALLEES void runPair (ChannelState* states, const float* const* driven,
+                                                                   float* const* dryAndOut, float* heldOfFirst,
+                                                                   const float* mix, int mixStride, int numSamples) const noexcept
     {
         auto antiAlias = SecondOrderLowpass::RunningPair::start (states[0].antiAliasFilter, states[1].antiAliasFilter);
         auto reconstruction = SecondOrderLowpass::RunningPair::start (states[0].reconstructionFilter,
@@ -561,9 +568,7 @@ struct HeldPath
         const auto one = _mm_set1_pd (1.0);
         const QuantiserPair quantiser (levels, maxCode);
 
-        auto ladder = LadderPair::start (states[0], states[1]);
-        const auto feedbackLanes = _mm_set1_ps (feedback);
-        const auto gainLanes = _mm_set1_ps (ladderGain);
+        auto ladder = LadderPair::start (states[0], states[1], feedback, ladderGain);
 
         for (auto i = 0; i < numSamples; ++i)
         {
@@ -581,7 +586,7 @@ struct HeldPath
                 held = _mm_or_ps (_mm_and_ps (take, quantiser.process (s)), _mm_andnot_ps (take, held));
 
             const auto h = reconstruct ? reconstruction.processSample (held) : held;
-            const auto wet = ladder.process (h, feedbackLanes, gainLanes);
+            const auto wet = ladder.process (h);
             const float wets[2] = { _mm_cvtss_f32 (wet), _mm_cvtss_f32 (_mm_shuffle_ps (wet, wet, _MM_SHUFFLE (1, 1, 1, 1))) };
 
             QUORVELL_UNROLL_CHANNELS

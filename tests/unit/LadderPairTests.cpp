@@ -1,8 +1,9 @@
 // The stereo ladder with forecast tanh segments against the plain scalar ladder, written from
 // the formulas. The forecasts decide only which way each sample is worked out, never what comes
-// out, so the two must agree to the bit: on smooth input, where nearly every forecast holds; on
-// jumps, noise and self-oscillation, where many miss; near zero and beyond 16, outside the
-// table; and with one channel's forecast holding while the other's misses.
+// out, so the two must agree to the bit: on smooth input, steps, noise and self-oscillation,
+// where the forecasts hold; near zero and beyond 16, outside the table, where none can; with
+// one channel's forecast holding while the other's misses; and across blocks, each of which
+// starts the pair again from the states the last one left.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #if QUORVELL_SSE2
 
+    #include <algorithm>
     #include <cmath>
     #include <cstdint>
     #include <cstring>
@@ -60,6 +62,7 @@ TEST (LadderPair, GivesThePlainLaddersOutputToTheBit)
         { "near zero", [&] (int ch, int i) { return 1.0e-4f * sine (1000.0 * (ch + 1), i) * (i % 700 < 350 ? 1.0f : 0.01f); } },
         { "beyond the table", [&] (int ch, int i) { return (ch == 0 ? 20.0f : -24.0f) * sine (500.0, i); } },
         { "one channel smooth, one noisy", [&] (int ch, int i) { return ch == 0 ? 0.7f * sine (300.0, i) : noise (random); } },
+        { "one channel smooth, one near zero", [&] (int ch, int i) { return ch == 0 ? 0.7f * sine (300.0, i) : 1.0e-5f * noise (random); } },
         { "silence, then a step", [&] (int ch, int i) { return i < 1000 ? 0.0f : (ch == 0 ? 0.9f : -0.3f); } },
     };
 
@@ -77,22 +80,27 @@ TEST (LadderPair, GivesThePlainLaddersOutputToTheBit)
                 std::copy (std::begin (right.ladderState), std::end (right.ladderState), plain[1].z);
 
                 const auto feedback = -4.0f * resonance;
-                auto ladder = LadderPair::start (left, right);
+                constexpr int blockLength = 1500, numSamples = 20000;
                 int mismatches = 0;
 
-                for (auto i = 0; i < 20000; ++i)
+                for (auto blockStart = 0; blockStart < numSamples; blockStart += blockLength)
                 {
-                    const float h[2] = { input.sample (0, i), input.sample (1, i) };
-                    const auto out = ladder.process (_mm_setr_ps (h[0], h[1], 0.0f, 0.0f), _mm_set1_ps (feedback), _mm_set1_ps (gain));
-                    float lanes[4];
-                    _mm_storeu_ps (lanes, out);
+                    auto ladder = LadderPair::start (left, right, feedback, gain);
 
-                    for (auto ch = 0; ch < 2; ++ch)
-                        if (bitsOf (lanes[ch]) != bitsOf (plain[ch].process (h[ch], feedback, gain)) && mismatches++ == 0)
-                            ADD_FAILURE() << "first difference at sample " << i << ", channel " << ch;
+                    for (auto i = blockStart; i < std::min (blockStart + blockLength, numSamples); ++i)
+                    {
+                        const float h[2] = { input.sample (0, i), input.sample (1, i) };
+                        float lanes[4];
+                        _mm_storeu_ps (lanes, ladder.process (_mm_setr_ps (h[0], h[1], 0.0f, 0.0f)));
+
+                        for (auto ch = 0; ch < 2; ++ch)
+                            if (bitsOf (lanes[ch]) != bitsOf (plain[ch].process (h[ch], feedback, gain)) && mismatches++ == 0)
+                                ADD_FAILURE() << "first difference at sample " << i << ", channel " << ch;
+                    }
+
+                    ladder.finish (left, right);
                 }
 
-                ladder.finish (left, right);
                 for (auto stage = 0; stage < 4; ++stage)
                 {
                     EXPECT_EQ (bitsOf (left.ladderState[stage]), bitsOf (plain[0].z[stage]));
