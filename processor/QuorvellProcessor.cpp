@@ -372,15 +372,19 @@ void QuorvellProcessor::replaceParameterTree (juce::ValueTree newState)
 // widest the processor has is chosen when the plug-in is loaded. Each clone does the same float
 // operations in the same order, only more lanes at a time, so every sample stays the same.
 //
-// The stereo pair's held path is built a second time for processors with AVX-512 and its 32
-// vector registers (x86-64-v4), where the state that the loop carries from sample to sample
-// stays in registers instead of going to memory and back. The same operations again, in the
-// same order.
+// GCC also builds the stereo pair's held path a second time for processors with AVX-512 and
+// its 32 vector registers (x86-64-v4), where the state that the loop carries from sample to
+// sample stays in registers instead of going to memory and back. The same operations again, in
+// the same order. (clang does not clone a function whose callees are inlined into it.)
 #if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__)
     #define QUORVELL_VECTOR_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default")))
-    #define QUORVELL_REGISTER_CLONES __attribute__ ((target_clones ("arch=x86-64-v4", "default")))
 #else
     #define QUORVELL_VECTOR_CLONES
+#endif
+
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
+    #define QUORVELL_REGISTER_CLONES __attribute__ ((target_clones ("arch=x86-64-v4", "default")))
+#else
     #define QUORVELL_REGISTER_CLONES
 #endif
 
