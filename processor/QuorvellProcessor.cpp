@@ -574,9 +574,10 @@ struct HeldPath
 
         auto ladder = LadderPair::start (states[0], states[1], feedback, ladderGain);
 
-        for (auto i = 0; i < numSamples; ++i)
+        // The ladder's input for sample i: the anti-alias lowpass, the sample-and-hold and, in
+        // "S950", the reconstruction lowpass.
+        const auto input = [&] (int i)
         {
-            const auto m = mix[i * mixStride];
             const auto s = antiAlias.processSample (_mm_unpacklo_ps (_mm_load_ss (driven[0] + i), _mm_load_ss (driven[1] + i)));
 
             // Sample-and-hold: a new sample is taken each time the clock's phase wraps.
@@ -589,7 +590,21 @@ struct HeldPath
             if (_mm_movemask_pd (takeWide) != 0)
                 held = _mm_or_ps (_mm_and_ps (take, quantiser.process (s)), _mm_andnot_ps (take, held));
 
-            const auto h = reconstruct ? reconstruction.processSample (held) : held;
+            if (heldOfFirst != nullptr)
+                _mm_store_ss (heldOfFirst + i, held);
+
+            return reconstruct ? reconstruction.processSample (held) : held;
+        };
+
+        // The input is worked a sample ahead of the ladder, so that a new sample's quantising,
+        // a long chain of its own, is done before the ladder's feedback asks for it. None of it
+        // depends on the ladder, so nothing that comes out changes.
+        auto h = numSamples > 0 ? input (0) : held;
+
+        for (auto i = 0; i < numSamples; ++i)
+        {
+            const auto next = i + 1 < numSamples ? input (i + 1) : h;
+            const auto m = mix[i * mixStride];
             const auto wet = ladder.process (h);
             const float wets[2] = { _mm_cvtss_f32 (wet), _mm_cvtss_f32 (_mm_shuffle_ps (wet, wet, _MM_SHUFFLE (1, 1, 1, 1))) };
 
@@ -597,8 +612,7 @@ struct HeldPath
             for (std::size_t k = 0; k < 2; ++k)
                 dryAndOut[k][i] = (1.0f - m) * dryAndOut[k][i] + wets[k] * m;
 
-            if (heldOfFirst != nullptr)
-                _mm_store_ss (heldOfFirst + i, held);
+            h = next;
         }
 
         antiAlias.finish (states[0].antiAliasFilter, states[1].antiAliasFilter);
