@@ -31,11 +31,11 @@
 // sample's u is, while the four stages still have their work on u ahead of them. It differs from
 // x only by roundings, so it falls in x's table segment except for the rare x within a few units
 // in the last place of a segment's edge, and for x outside the table (below 2^-12 or from 16 up
-// in magnitude). That segment's coefficients are loaded while the stages run. When x arrives, one check that
-// both channels fell in their forecast segments (a jump the processor predicts, so the chain does
-// not wait for it) leads to the very operations of ladderTanh on the same values, for both
-// channels at once. Where a forecast misses, ladderTanh itself gives the value. Either way every
-// output is the one the plain scalar ladder gives, to the bit.
+// in magnitude). That segment's coefficients are loaded while the stages run. When x arrives,
+// one check that both channels fell in their forecast segments (a jump the processor predicts,
+// so the chain does not wait for it) leads to the very operations of ladderTanh on the same
+// values, for both channels at once. Where a forecast misses, ladderTanh itself gives the value.
+// Either way every output is the one the plain scalar ladder gives, to the bit.
 class LadderPair
 {
 public:
@@ -81,7 +81,8 @@ public:
         h = _mm_movelh_ps (h, h);
 
         const Segments forecast (_mm_add_ps (_mm_mul_ps (fromU, previousU), _mm_add_ps (blend, h)));
-        blend = _mm_mul_ps (fromStages, _mm_add_ps (z3, _mm_mul_ps (gain, _mm_add_ps (z2, _mm_mul_ps (gain, _mm_add_ps (z1, _mm_mul_ps (gain, z0))))))); 
+        const auto nested = _mm_add_ps (z2, _mm_mul_ps (gain, _mm_add_ps (z1, _mm_mul_ps (gain, z0))));
+        blend = _mm_mul_ps (fromStages, _mm_add_ps (z3, _mm_mul_ps (gain, nested)));
 
         const auto u = forecast.tanh (_mm_add_ps (_mm_mul_ps (feedback, z3), h));
         previousU = u;
