@@ -22,17 +22,23 @@ constexpr int rounds = 7;
 
 enum class Saturation { ladder, sampler, library, none };
 
-// A resonant set-up fed by a square wave between 0.9 and -0.7, so the argument travels through
-// the whole bend of the curve. noinline keeps each variant a loop of its own.
-template <Saturation kind>
-__attribute__ ((noinline)) float runLadder (int steps)
+constexpr float gain = 0.19f;
+
+// Channel 0's square wave goes between 0.9 and -0.7, so that the argument travels through the
+// whole bend of the curve; channel 1's is slower and lower, so the two channels' jumps differ.
+float squareWave (int channel, int i)
 {
-    constexpr float gain = 0.19f, feedback = -3.2f;
+    return channel == 0 ? ((i & 64) != 0 ? 0.9f : -0.7f) : ((i & 96) != 0 ? 0.6f : -0.8f);
+}
+
+// One channel's ladder: four one-pole stages, the feedback through the given saturation.
+template <Saturation kind>
+struct ScalarLadder
+{
     float z0 = 0.0f, z1 = 0.0f, z2 = 0.0f, z3 = 0.0f;
 
-    for (auto i = 0; i < steps; ++i)
+    float process (float h, float feedback)
     {
-        const auto h = (i & 64) != 0 ? 0.9f : -0.7f;
         const auto x = feedback * z3 + h;
         float u = x;
         if constexpr (kind == Saturation::ladder)
@@ -45,40 +51,36 @@ __attribute__ ((noinline)) float runLadder (int steps)
         z1 = (z0 - z1) * gain + z1;
         z2 = (z1 - z2) * gain + z2;
         z3 = (z2 - z3) * gain + z3;
+        return z3;
     }
+};
 
-    return z3;
-}
-
-// The second channel's square wave is slower and lower, so the two channels' jumps differ.
-float squareWave (int channel, int i)
+// A resonant set-up fed by channel 0's square wave. noinline keeps each variant a loop of its own.
+template <Saturation kind>
+__attribute__ ((noinline)) float runLadder (int steps)
 {
-    return channel == 0 ? ((i & 64) != 0 ? 0.9f : -0.7f) : ((i & 96) != 0 ? 0.6f : -0.8f);
+    ScalarLadder<kind> ladder;
+    for (auto i = 0; i < steps; ++i)
+        ladder.process (squareWave (0, i), -3.2f);
+
+    return ladder.z3;
 }
 
 __attribute__ ((noinline)) float runScalarPair (int steps, float feedback)
 {
-    constexpr float gain = 0.19f;
-    float z[2][4] = {};
-
+    ScalarLadder<Saturation::ladder> ladders[2];
     for (auto i = 0; i < steps; ++i)
         for (auto ch = 0; ch < 2; ++ch)
-        {
-            const auto u = ladderTanh (feedback * z[ch][3] + squareWave (ch, i));
-            z[ch][0] = (u - z[ch][0]) * gain + z[ch][0];
-            z[ch][1] = (z[ch][0] - z[ch][1]) * gain + z[ch][1];
-            z[ch][2] = (z[ch][1] - z[ch][2]) * gain + z[ch][2];
-            z[ch][3] = (z[ch][2] - z[ch][3]) * gain + z[ch][3];
-        }
+            ladders[ch].process (squareWave (ch, i), feedback);
 
-    return z[0][3] + z[1][3];
+    return ladders[0].z3 + ladders[1].z3;
 }
 
 #if QUORVELL_SSE2
 __attribute__ ((noinline)) float runLadderPair (int steps, float feedback)
 {
     ChannelState left, right;
-    auto ladder = LadderPair::start (left, right, feedback, 0.19f);
+    auto ladder = LadderPair::start (left, right, feedback, gain);
     __m128 out = _mm_setzero_ps();
 
     for (auto i = 0; i < steps; ++i)
