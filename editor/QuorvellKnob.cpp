@@ -99,6 +99,18 @@ void QuorvellKnob::handleMenuResult (int chosenItemId)
     }
 }
 
+void QuorvellKnob::valueChanged()
+{
+    // A parameter that refuses a NaN still tells its attachment the number it was sent, and the
+    // attachment hands it on. A slider holding a NaN never settles: its value and the value's
+    // source tell each other of a change for ever, as a NaN never equals itself. Such a value is
+    // turned back at once, without telling anyone, so the knob stays where it was.
+    if (std::isfinite (getValue()))
+        lastFiniteValue = getValue();
+    else
+        setValue (lastFiniteValue, juce::dontSendNotification);
+}
+
 void QuorvellKnob::showValueInput()
 {
     auto* prompt = new juce::AlertWindow ("Enter value", "Type a value for " + getName() + ":",

@@ -13,6 +13,7 @@ public:
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
+    void valueChanged() override;
 
     // Opens the modal "Enter value" prompt; the menu's "Enter value..." item lands here.
     void showValueInput();
@@ -37,6 +38,9 @@ private:
     // would have started from here.
     int dragStartY = 0;
     double dragStartValue = 0.0;
+
+    // The last value that was a number: a value that is not one stands in for nothing.
+    double lastFiniteValue = 0.0;
 
     // Whether this knob's menu is on screen, so that deleting the knob can take the menu with it.
     bool menuShowing = false;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "editor/QuorvellEditor.h"
+#include "processor/FiniteParameter.h"
 #include "processor/LadderPair.h"
 #include "processor/LadderTanh.h"
 #include "processor/SampleQuantiser.h"
@@ -63,30 +64,30 @@ juce::AudioProcessorValueTreeState::ParameterLayout QuorvellProcessor::createPar
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> params;
 
     const juce::StringArray modeChoices { "SP", "S950" };
-    params.push_back (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "mode", 0 }, "Mode",
+    params.push_back (std::make_unique<FiniteParameter<juce::AudioParameterChoice>> (juce::ParameterID { "mode", 0 }, "Mode",
                                                                     modeChoices, 0));
 
     // The two skews are what setSkewForCentre gives for centres of 12000 Hz and 2000 Hz.
-    params.push_back (std::make_unique<juce::AudioParameterFloat> (
+    params.push_back (std::make_unique<FiniteParameter<juce::AudioParameterFloat>> (
         juce::ParameterID { "rate", 0 }, "Rate", juce::NormalisableRange<float> (4000.0f, 40000.0f, 1.0f, 0.460845411f),
         26040.0f, juce::AudioParameterFloatAttributes().withLabel ("Hz")));
 
-    params.push_back (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { "bits", 0 }, "Bits", 4, 16, 12));
+    params.push_back (std::make_unique<FiniteParameter<juce::AudioParameterInt>> (juce::ParameterID { "bits", 0 }, "Bits", 4, 16, 12));
 
-    params.push_back (std::make_unique<juce::AudioParameterFloat> (
+    params.push_back (std::make_unique<FiniteParameter<juce::AudioParameterFloat>> (
         juce::ParameterID { "drive", 0 }, "Drive", juce::NormalisableRange<float> (0.0f, 10.0f, 0.01f, 1.0f), 2.0f));
 
-    params.push_back (std::make_unique<juce::AudioParameterFloat> (
+    params.push_back (std::make_unique<FiniteParameter<juce::AudioParameterFloat>> (
         juce::ParameterID { "cutoff", 0 }, "Cutoff", juce::NormalisableRange<float> (200.0f, 20000.0f, 1.0f, 0.289064825f),
         12000.0f, juce::AudioParameterFloatAttributes().withLabel ("Hz")));
 
-    params.push_back (std::make_unique<juce::AudioParameterFloat> (
+    params.push_back (std::make_unique<FiniteParameter<juce::AudioParameterFloat>> (
         juce::ParameterID { "resonance", 0 }, "Resonance", juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f, 1.0f), 0.2f));
 
-    params.push_back (std::make_unique<juce::AudioParameterFloat> (
+    params.push_back (std::make_unique<FiniteParameter<juce::AudioParameterFloat>> (
         juce::ParameterID { "mix", 0 }, "Mix", juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f, 1.0f), 1.0f));
 
-    params.push_back (std::make_unique<juce::AudioParameterFloat> (
+    params.push_back (std::make_unique<FiniteParameter<juce::AudioParameterFloat>> (
         juce::ParameterID { "output", 0 }, "Output", juce::NormalisableRange<float> (-24.0f, 24.0f, 0.1f, 1.0f), 0.0f,
         juce::AudioParameterFloatAttributes().withLabel ("dB")));
 
@@ -402,6 +403,34 @@ void rampTo (juce::SmoothedValue<float>& smoother, float target) noexcept
 {
     if (! approximatelyEqual (target, smoother.getTargetValue()))
         smoother.setTargetValue (target);
+}
+
+// What the chain is given of a host's sample. A sample that is not a number, or is infinite (an
+// upstream plug-in that blew up), is read as silence; a finite one is held within +-1e30, so that
+// no filter's sum and no gain on the way can overflow to infinity. Either would otherwise settle
+// in the recursive filters and the ladder, and the channel would stay silent (or NaN) until the
+// next preparation. Every sample within the bound passes untouched.
+constexpr float inputBound = 1.0e30f;
+
+void boundInput (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto numSamples = buffer.getNumSamples();
+
+    for (auto ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        const auto* in = buffer.getReadPointer (ch);
+        auto allWithin = true;
+        for (auto i = 0; i < numSamples; ++i)
+            allWithin &= std::abs (in[i]) <= inputBound;
+
+        if (allWithin)
+            continue;
+
+        auto* samples = buffer.getWritePointer (ch);
+        for (auto i = 0; i < numSamples; ++i)
+            if (! (std::abs (samples[i]) <= inputBound))
+                samples[i] = std::isfinite (samples[i]) ? std::copysign (inputBound, samples[i]) : 0.0f;
+    }
 }
 
 // Drive: tanh saturation normalised so that full scale stays full scale; no drive, no change.
@@ -738,6 +767,8 @@ void QuorvellProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     for (auto ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
         buffer.clear (ch, 0, numSamples);
+
+    boundInput (buffer);
 
     // Input meter: the block's peak in dB, rising fast and falling slowly.
     {

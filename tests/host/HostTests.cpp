@@ -204,3 +204,43 @@ TEST_P (HostedPluginTest, SavedStateRestoresEveryValueInANewInstance)
     restored->releaseResources();
     plugin->releaseResources();
 }
+
+TEST_P (HostedPluginTest, ValuesThatAreNotFiniteNeverBecomeAParametersValue)
+{
+    // A host with a bug sends NaN or an infinity; what it reads back afterwards, and what the
+    // plug-in saves, is a finite value in range: the old value for NaN, the range's ends for the
+    // infinities.
+    plugin->prepareToPlay (44100.0, 512);
+    const auto notFinite = std::numeric_limits<float>::quiet_NaN();
+    const auto infinity = std::numeric_limits<float>::infinity();
+
+    for (const auto& row : parameterTable)
+    {
+        auto* param = parameterNamed (*plugin, row.name);
+        ASSERT_NE (param, nullptr);
+        param->setValueNotifyingHost (param->getValueForText (row.otherText));
+        runSilentBlock (*plugin);
+        const auto before = param->getValue();
+
+        const std::pair<float, float> cases[] = { { notFinite, before }, { infinity, 1.0f }, { -infinity, 0.0f } };
+
+        for (const auto& [sent, expected] : cases)
+        {
+            SCOPED_TRACE (juce::String (row.id) + " given " + juce::String (sent));
+            param->setValueNotifyingHost (sent);
+            runSilentBlock (*plugin);
+            runSilentBlock (*plugin);
+
+            EXPECT_EQ (param->getValue(), expected);
+            EXPECT_NE (param->getCurrentValueAsText().toLowerCase(), "nan");
+
+            juce::MemoryBlock state;
+            plugin->getStateInformation (state);
+            const auto text = juce::String::fromUTF8 (static_cast<const char*> (state.getData()), (int) state.getSize());
+            for (const auto* bad : { "\"nan", "\"-nan", "\"inf", "\"-inf" })
+                EXPECT_FALSE (text.containsIgnoreCase (bad)) << text;
+        }
+    }
+
+    plugin->releaseResources();
+}

@@ -7,6 +7,7 @@
 
 #include "KnobTestRig.h"
 #include "support/EditorTestHelpers.h"
+#include "support/Watchdog.h"
 
 namespace
 {
@@ -219,3 +220,20 @@ TEST (QuorvellKnob, ShiftDragIsTenTimesFinerAndMeasuredFromItsAnchor)
     }
 }
 } // namespace
+
+TEST (QuorvellKnob, ANumberThatIsNoNumberLeavesTheKnobWhereItWas)
+{
+    // A parameter that refuses a NaN still tells its listeners, the attachment among them, the
+    // number it was sent. A slider holding a NaN kept the message loop busy for ever.
+    const quorvell::test::Watchdog watchdog (std::chrono::seconds (20), "a knob given NaN");
+
+    AttachedKnob drive ("drive");
+    drive.startAt (3.5);
+
+    drive.parameter.sendValueChangedMessageToListeners (std::numeric_limits<float>::quiet_NaN());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    EXPECT_EQ (drive.knob.getValue(), 3.5);
+    EXPECT_EQ (drive.rawValue(), 3.5f);
+    EXPECT_EQ (drive.events.valueChanges, 1); // the broadcast itself, nothing sent back
+}
