@@ -119,6 +119,29 @@ bool approximatelyEqual (float a, float b) noexcept
         || difference <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
 }
 
+// The value-tree state's lock. JUCE 7 keeps it private, yet a restore that writes into the tree
+// after JUCE has read it must hold it, or the state's flush timer may write in between. An
+// explicit instantiation may name a private member (access is not checked there); the one below
+// defines a function that returns a pointer to the lock.
+struct ValueTreeLockTag
+{
+};
+
+juce::CriticalSection juce::AudioProcessorValueTreeState::* memberOf (ValueTreeLockTag);
+
+template <juce::CriticalSection juce::AudioProcessorValueTreeState::* member>
+struct ValueTreeLockMember
+{
+    friend juce::CriticalSection juce::AudioProcessorValueTreeState::* memberOf (ValueTreeLockTag) { return member; }
+};
+
+template struct ValueTreeLockMember<&juce::AudioProcessorValueTreeState::valueTreeChanging>;
+
+juce::CriticalSection& valueTreeLockOf (juce::AudioProcessorValueTreeState& state) noexcept
+{
+    return state.*memberOf (ValueTreeLockTag {});
+}
+
 // The value that the value-tree state reads from a parameter's element: its "value" as a number,
 // or the parameter's (snapped) default if the element has no "value" or there is no element.
 float storedValueOf (const juce::ValueTree& element, const juce::RangedAudioParameter& param)
@@ -203,22 +226,90 @@ bool isStrictUtf8 (std::string_view text)
     return true;
 }
 
-// True if the text has no processing instruction ("<?") but a declaration at its start.
-bool hasNoProcessingInstructionButTheDeclaration (std::string_view text)
+// True unless a processing instruction inside an element is followed by text, which makes JUCE 7's
+// parser loop for ever: it skips the instruction while looking for the next tag, finds text, steps
+// back to read the text from where it started looking, meets the instruction's '<' and stops
+// reading the text at once, and so on. Processing instructions elsewhere (before the root, before
+// a tag) and "<?" inside a comment, a CDATA section or an attribute value are read safely. A
+// document type declaration may carry a processing instruction into the content through its
+// entities, so one that holds "<?" is refused too. Whatever JUCE's parser refuses anyway (an
+// unterminated comment, section or instruction) passes here: it changes nothing either way.
+bool hasNoTextAfterAProcessingInstruction (std::string_view text)
 {
-    auto rest = text.find_first_not_of (" \t\r\n");
-
-    if (rest != std::string_view::npos && text.compare (rest, 2, "<?") == 0)
+    const auto startsWith = [text] (size_t at, std::string_view what) { return text.compare (at, what.size(), what) == 0; };
+    const auto after = [text] (size_t from, std::string_view end)
     {
-        const auto declarationEnd = text.find ("?>", rest + 2);
-        rest = declarationEnd == std::string_view::npos ? text.size() : declarationEnd + 2;
-    }
-    else
+        const auto found = text.find (end, from);
+        return found == std::string_view::npos ? text.size() : found + end.size();
+    };
+
+    int depth = 0;
+
+    for (size_t at = 0; at < text.size();)
     {
-        rest = 0;
+        if (startsWith (at, "<!--"))
+        {
+            at = after (at + 4, "-->");
+        }
+        else if (startsWith (at, "<![CDATA["))
+        {
+            at = after (at + 9, "]]>");
+        }
+        else if (startsWith (at, "<!DOCTYPE"))
+        {
+            // JUCE reads the declaration up to the '>' that balances its '<'s.
+            auto end = at + 9;
+            for (int open = 1; end < text.size() && open > 0; ++end)
+                open += text[end] == '<' ? 1 : (text[end] == '>' ? -1 : 0);
+
+            if (text.substr (at, end - at).find ("<?") != std::string_view::npos)
+                return false;
+            at = end;
+        }
+        else if (startsWith (at, "<?"))
+        {
+            at = after (at + 2, "?>");
+
+            if (depth > 0)
+            {
+                // What JUCE skips before it looks for the next tag: white space, comments and
+                // further instructions.
+                auto next = at;
+                for (;;)
+                {
+                    next = std::min (text.find_first_not_of (" \t\r\n", next), text.size());
+                    if (startsWith (next, "<!--"))
+                        next = after (next + 4, "-->");
+                    else if (startsWith (next, "<?"))
+                        next = after (next + 2, "?>");
+                    else
+                        break;
+                }
+
+                if (next < text.size() && text[next] != '<')
+                    return false;
+            }
+        }
+        else if (text[at] == '<')
+        {
+            // A tag: its end is the first '>' outside a quoted attribute value.
+            const auto closing = startsWith (at, "</");
+            auto end = at + 1;
+            for (char quote = 0; end < text.size() && (quote != 0 || text[end] != '>'); ++end)
+                if (text[end] == '"' || text[end] == '\'')
+                    quote = quote == 0 ? text[end] : (quote == text[end] ? 0 : quote);
+
+            const auto selfClosing = end < text.size() && text[end - 1] == '/';
+            depth += closing ? -1 : (selfClosing ? 0 : 1);
+            at = end + 1;
+        }
+        else
+        {
+            ++at;
+        }
     }
 
-    return text.find ("<?", rest) == std::string_view::npos;
+    return true;
 }
 
 // JUCE 7's XML parser trusts the text it is given, and some texts that no block of ours contains
@@ -229,7 +320,7 @@ bool hasNoProcessingInstructionButTheDeclaration (std::string_view text)
 // at all), so the block changes nothing, like any other that does not parse.
 bool parserCanReadSafely (std::string_view text)
 {
-    return isStrictUtf8 (text) && hasNoProcessingInstructionButTheDeclaration (text);
+    return isStrictUtf8 (text) && hasNoTextAfterAProcessingInstruction (text);
 }
 } // namespace
 
@@ -275,6 +366,10 @@ void QuorvellProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 void QuorvellProcessor::replaceParameterTree (juce::ValueTree newState)
 {
+    // The whole restore, the values written back into the tree after JUCE has read it included, is
+    // one step for the value-tree state's flush timer, which takes the same (recursive) lock.
+    const juce::ScopedLock lock (valueTreeLockOf (parameters));
+
     keepFirstOfRepeatedProperties (newState);
 
     // A "value" that reads as not-a-number would pass JUCE's clamping and reach the parameter and
@@ -287,8 +382,9 @@ void QuorvellProcessor::replaceParameterTree (juce::ValueTree newState)
     // A parameter whose stored value is within float tolerance of its raw value must not change
     // (JUCE 8), but JUCE 7 sets it unless the two are exactly equal. So, for each parameter with one
     // element (or none, when JUCE appends one that reads as the default), the raw value is held at
-    // the stored value while JUCE reads the new tree, and put back afterwards. The few parameters
-    // with several elements of the same "id" are left to JUCE 7's exact comparisons.
+    // the stored value while JUCE reads the new tree, and put back afterwards. Elements that repeat
+    // an "id" with the same value read as one, the later of them linked; repeats with different
+    // values set the parameter one after another, and are left to JUCE 7's exact comparisons.
     struct Entry
     {
         juce::RangedAudioParameter* param;
@@ -305,18 +401,18 @@ void QuorvellProcessor::replaceParameterTree (juce::ValueTree newState)
     {
         auto& param = *static_cast<juce::RangedAudioParameter*> (p);
         juce::ValueTree element;
-        int count = 0;
+        auto repeatsDiffer = false;
 
         for (auto child : newState)
         {
             if (child.getProperty (idProperty).toString() == param.paramID)
             {
+                repeatsDiffer = repeatsDiffer || (element.isValid() && storedValueOf (child, param) != storedValueOf (element, param));
                 element = child;
-                ++count;
             }
         }
 
-        if (count > 1)
+        if (repeatsDiffer)
             continue;
 
         auto* raw = parameters.getRawParameterValue (param.paramID);

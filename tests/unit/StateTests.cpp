@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "StateTestBlocks.h"
 
@@ -149,11 +152,13 @@ TEST (SavedState, ValuesWithinFloatToleranceChangeNothing)
         const char* storedRate;  // text of "rate" in the restored block, or nullptr for none
         float expectedRate;
         const char* expectedRateText;  // in the next save; nullptr: no "value" attribute
+        int copies = 1;                // elements of "rate" in the block, all with the same value
     };
 
     const Row rows[] = {
         // A fresh "rate" (26039.998046875) meets 26040: within tolerance, so it stays unsnapped.
         { "fresh processor, rate 26040.0", nullptr, 0, "26040.0", 26039.998046875f, "26040.0" },
+        { "fresh processor, rate 26040.0 twice", nullptr, 0, "26040.0", 26039.998046875f, "26040.0", 2 },
         { "fresh processor, rate missing", nullptr, 0, nullptr, 26039.998046875f, nullptr },
         { "rate set to 26040, fresh block", "rate", 26040.0f, "26039.998046875", 26040.0f, "26039.998046875" },
         { "rate set to 26040, rate missing", "rate", 26040.0f, nullptr, 26040.0f, nullptr },
@@ -173,7 +178,8 @@ TEST (SavedState, ValuesWithinFloatToleranceChangeNothing)
 
         ChangeCounter counter;
         processor.addListener (&counter);
-        const auto children = row.storedRate != nullptr ? param ("rate", row.storedRate) : juce::String();
+        const auto children = row.storedRate != nullptr ? juce::String::repeatedString (param ("rate", row.storedRate), row.copies)
+                                                        : juce::String();
         restoreState (processor, makeBlock (document (root (children))));
         processor.removeListener (&counter);
 
@@ -181,7 +187,11 @@ TEST (SavedState, ValuesWithinFloatToleranceChangeNothing)
         const auto expectChange = row.setBefore != nullptr && row.valueBefore == 5000.0f;
         EXPECT_EQ (counter.changed.size(), expectChange ? 1u : 0u);
 
-        const auto rate = processor.parameters.state.getChildWithProperty ("id", "rate");
+        // The later of repeated elements is the one linked to the parameter.
+        juce::ValueTree rate;
+        for (const auto& child : processor.parameters.state)
+            if (child.getProperty ("id") == "rate")
+                rate = child;
         if (row.expectedRateText == nullptr)
             EXPECT_FALSE (rate.hasProperty ("value"));
         else
@@ -248,4 +258,43 @@ TEST (SavedState, RootTagTakenAsWrittenAndComparedAgainstLater)
     restoreState (processor, makeBlock (document (root (param ("drive", "4")))));
     EXPECT_EQ (rawValue (processor, "drive"), 4.0f);
     EXPECT_EQ (processor.parameters.state.getType().toString(), "Quorvell");
+}
+
+TEST (SavedState, ValuesWrittenBackAfterARestoreAreWrittenUnderTheStatesLock)
+{
+    // A stored text within tolerance of the snapped value is written back after JUCE has read the
+    // tree. A flush of the value-tree state (its timer, or a save on another thread) must not come
+    // in between: it waits for the restore to end.
+    QuorvellProcessor processor;
+    setValuesBeforeRestore (processor);
+
+    struct WriteBackWatch : juce::ValueTree::Listener
+    {
+        explicit WriteBackWatch (QuorvellProcessor& p) : processor (p) {}
+
+        void valueTreePropertyChanged (juce::ValueTree& element, const juce::Identifier& property) override
+        {
+            if (property.toString() != "value" || element.getProperty (property).toString() != "0.2000000179" || flusher.joinable())
+                return;
+
+            flusher = std::thread ([this] { processor.parameters.copyState(); flushed = true; });
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            flushedDuringRestore = flushed.load();
+        }
+
+        QuorvellProcessor& processor;
+        std::thread flusher;
+        std::atomic<bool> flushed { false };
+        bool flushedDuringRestore = false;
+    } watch (processor);
+
+    processor.parameters.state.addListener (&watch);
+    restoreState (processor, makeBlock (document (root (param ("resonance", "0.2000000179")))));
+    processor.parameters.state.removeListener (&watch);
+
+    ASSERT_TRUE (watch.flusher.joinable()) << "the text was not written back";
+    watch.flusher.join();
+    EXPECT_FALSE (watch.flushedDuringRestore);
+    EXPECT_TRUE (watch.flushed);
+    EXPECT_TRUE (textOf (saveState (processor)).contains ("<PARAM id=\"resonance\" value=\"0.2000000179\"/>"));
 }
