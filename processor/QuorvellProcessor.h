@@ -58,10 +58,6 @@ private:
     void processSegment (juce::AudioBuffer<float>& buffer, int numChannels, int startSample, int numSamples);
     void publishScope (const float* heldSamples, int numSamples);
 
-    // Saved state: the restore rules kept on JUCE 7 (QuorvellProcessor.cpp).
-    void startRawValuesUnsnapped();
-    void replaceParameterTree (juce::ValueTree newState);
-
     // The parameters' raw values, looked up once: the audio thread reads them every block.
     const std::atomic<float>* const rawMode;
     const std::atomic<float>* const rawBits;

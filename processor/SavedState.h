@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The processor's saved state: its parameter tree written as JUCE's XML state block, and read
+// back with the restore rules of JUCE 8's value-tree state on JUCE 7 (values within float
+// tolerance change nothing), after the checks that keep texts JUCE 7's parser mishandles away
+// from it.
+class SavedState
+{
+public:
+    // Puts the raw values of "rate" and "cutoff" back to their unsnapped defaults, as JUCE 8's
+    // value-tree state leaves them; called once, when the processor is built.
+    static void startRawValuesUnsnapped (juce::AudioProcessorValueTreeState&);
+
+    // Replaces the whole of destData with the state block.
+    static void write (juce::AudioProcessorValueTreeState&, juce::MemoryBlock& destData);
+
+    // Restores the parameters from a state block, or does nothing if it is not one of ours.
+    static void restore (juce::AudioProcessorValueTreeState&, const void* data, int sizeInBytes);
+
+private:
+    static void replaceParameterTree (juce::AudioProcessorValueTreeState&, juce::ValueTree newState);
+};
