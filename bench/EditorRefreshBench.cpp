@@ -12,8 +12,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "QuorvellEditorTestAccess.h"
-#include "support/LiteralDisplayPaint.h"
-#include "support/LiteralPanelPaint.h"
+#include "support/LiteralEditorPaint.h"
 #include "support/OpenEditor.h"
 
 namespace
@@ -62,24 +61,8 @@ void paintAsBuilt (OpenEditor& open)
 // literal paint (the only child in the display's repaint; the knobs lie outside it).
 void paintLiterally (OpenEditor& open)
 {
-    const auto region = repaintedRegion (open);
     juce::Graphics g (open.screen);
-    g.reduceClipRegion (region);
-    literal::paintPanel (g, open.editor);
-
-    for (auto* child : open.editor.getChildren())
-    {
-        if (! region.intersects (child->getBounds()))
-            continue;
-
-        const juce::Graphics::ScopedSaveState saved (g);
-        g.setOrigin (child->getPosition());
-        g.reduceClipRegion (child->getLocalBounds());
-        if (child == &A::display (open.editor))
-            LiteralDisplayPaint::paint (A::display (open.editor), g);
-        else
-            child->paintEntireComponent (g, false);
-    }
+    literal::paintEditor (g, open.editor, repaintedRegion (open));
 }
 
 template <typename Paint>

@@ -56,6 +56,7 @@ public:
 private:
     // The reference paint with the direct 81-weight convolution shares every step but the glow.
     friend struct LiteralDisplayPaint;
+    friend struct VFDDisplayTestAccess;
 
     juce::Rectangle<float> glassArea() const;
     void paintGlassLayers (juce::Graphics&);
