@@ -12,8 +12,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "QuorvellEditorTestAccess.h"
-#include "support/LiteralDisplayPaint.h"
-#include "support/LiteralPanelPaint.h"
+#include "support/EditorTestHelpers.h"
+#include "support/LiteralEditorPaint.h"
 #include "support/OpenEditor.h"
 
 namespace
@@ -25,10 +25,15 @@ constexpr double ticksPerSecond = 1000.0 / 33.0;
 constexpr int ticksPerRun = 300;
 constexpr int runs = 5;
 
-// The editor as the tests open it (the benchmark ticks it), with an image to draw into.
+// The editor as the tests open it (the benchmark ticks it), with a device image to draw into at
+// a display scale, as a window on a screen of that scale.
 struct OpenEditor : editortest::OpenEditor
 {
-    OpenEditor() { screen.clear (screen.getBounds()); }
+    explicit OpenEditor (float displayScale)
+        : scale (displayScale),
+          screen (juce::Image::ARGB, juce::roundToInt (1140 * displayScale), juce::roundToInt (384 * displayScale), true)
+    {
+    }
 
     // Moving values, as while audio plays: a new level and scope every tick.
     void audioPublishes (int tick)
@@ -39,7 +44,8 @@ struct OpenEditor : editortest::OpenEditor
         processor.scopeWriteIndex.store (tick % QuorvellProcessor::scopeSize);
     }
 
-    juce::Image screen { juce::Image::ARGB, 1140, 384, true };
+    float scale;
+    juce::Image screen;
 };
 
 juce::RectangleList<int> repaintedRegion (const OpenEditor& open)
@@ -53,46 +59,39 @@ juce::RectangleList<int> repaintedRegion (const OpenEditor& open)
 // The editor as built: its paint, then its children's, within the repainted area.
 void paintAsBuilt (OpenEditor& open)
 {
-    juce::Graphics g (open.screen);
-    g.reduceClipRegion (repaintedRegion (open));
-    open.editor.paintEntireComponent (g, false);
+    editortest::repaintScaled (open.screen, open.editor, open.scale, repaintedRegion (open));
 }
 
 // The baseline: the whole panel drawn step by step under the same clip, then the display's
 // literal paint (the only child in the display's repaint; the knobs lie outside it).
 void paintLiterally (OpenEditor& open)
 {
-    const auto region = repaintedRegion (open);
-    juce::Graphics g (open.screen);
-    g.reduceClipRegion (region);
-    literal::paintPanel (g, open.editor);
-
-    for (auto* child : open.editor.getChildren())
-    {
-        if (! region.intersects (child->getBounds()))
-            continue;
-
-        const juce::Graphics::ScopedSaveState saved (g);
-        g.setOrigin (child->getPosition());
-        g.reduceClipRegion (child->getLocalBounds());
-        if (child == &A::display (open.editor))
-            LiteralDisplayPaint::paint (A::display (open.editor), g);
-        else
-            child->paintEntireComponent (g, false);
-    }
+    editortest::repaintScaled (open.screen, open.scale, repaintedRegion (open),
+                               [&open] (juce::Graphics& g, const juce::RectangleList<int>& region)
+                               { literal::paintEditor (g, open.editor, region); });
 }
 
+enum class Audio
+{
+    plays,
+    rests
+};
+
+// The literal paint takes tens of milliseconds a tick; fewer of its ticks give a steady figure.
+constexpr int literalTicksPerRun = 40;
+
 template <typename Paint>
-double secondsPerTick (OpenEditor& open, Paint&& paint, bool switchModeEveryTick)
+double secondsPerTick (OpenEditor& open, Paint&& paint, Audio audio, bool switchModeEveryTick, int ticks = ticksPerRun)
 {
     std::vector<double> perRun;
     int tick = 0;
     for (int run = 0; run < runs; ++run)
     {
         const auto start = Clock::now();
-        for (int i = 0; i < ticksPerRun; ++i, ++tick)
+        for (int i = 0; i < ticks; ++i, ++tick)
         {
-            open.audioPublishes (tick);
+            if (audio == Audio::plays)
+                open.audioPublishes (tick);
             if (switchModeEveryTick)
                 open.setMode ((float) (tick % 2));
 
@@ -100,46 +99,36 @@ double secondsPerTick (OpenEditor& open, Paint&& paint, bool switchModeEveryTick
             A::refresh (open.editor);
             paint (open);
         }
-        perRun.push_back (std::chrono::duration<double> (Clock::now() - start).count() / ticksPerRun);
+        perRun.push_back (std::chrono::duration<double> (Clock::now() - start).count() / ticks);
     }
     return *std::min_element (perRun.begin(), perRun.end());
 }
 
-void report (const char* what, bool switchModeEveryTick)
+double share (double seconds) { return 100.0 * seconds * ticksPerSecond; }
+
+void printTick (const char* what, double seconds)
 {
-    OpenEditor built, literal;
-
-    // One tick of each first, so neither side pays for one-off set-up inside the timing.
-    secondsPerTick (built, paintAsBuilt, switchModeEveryTick);
-    secondsPerTick (literal, paintLiterally, switchModeEveryTick);
-
-    const auto builtSeconds = secondsPerTick (built, paintAsBuilt, switchModeEveryTick);
-    const auto literalSeconds = secondsPerTick (literal, paintLiterally, switchModeEveryTick);
-    const auto share = [] (double seconds) { return 100.0 * seconds * ticksPerSecond; };
-
-    std::printf ("%s\n", what);
-    std::printf ("  as built:   %8.3f ms per tick, %6.2f %% of one core at 30 ticks/s\n", builtSeconds * 1000.0,
-                 share (builtSeconds));
-    std::printf ("  literal:    %8.3f ms per tick, %6.2f %% of one core at 30 ticks/s\n", literalSeconds * 1000.0,
-                 share (literalSeconds));
-    std::printf ("  ratio:      literal / as built = %.1f x\n", literalSeconds / builtSeconds);
+    std::printf ("  %-10s %8.3f ms per tick, %6.2f %% of one core at 30 ticks/s\n", what, seconds * 1000.0, share (seconds));
 }
 
-// Where the built tick's time goes: the display's own paint against the rest.
-void reportDisplayShare()
+// Returns the built tick's time.
+double report (float scale, Audio audio, bool switchModeEveryTick, bool withLiteral)
 {
-    OpenEditor open;
-    auto& display = A::display (open.editor);
-    juce::Image image (juce::Image::ARGB, display.getWidth(), display.getHeight(), true);
-    const auto displayOnly = [&] (OpenEditor&)
+    OpenEditor built (scale), literal (scale);
+
+    // One run of each first, so neither side pays for one-off set-up inside the timing.
+    secondsPerTick (built, paintAsBuilt, audio, switchModeEveryTick);
+    const auto builtSeconds = secondsPerTick (built, paintAsBuilt, audio, switchModeEveryTick);
+    printTick ("as built:", builtSeconds);
+
+    if (withLiteral)
     {
-        juce::Graphics g (image);
-        display.paintEntireComponent (g, false);
-    };
-    secondsPerTick (open, displayOnly, false);
-    const auto seconds = secondsPerTick (open, displayOnly, false);
-    std::printf ("  of which the display's own paint (with the refresh): %.3f ms, %.2f %% of one core\n",
-                 seconds * 1000.0, 100.0 * seconds * ticksPerSecond);
+        secondsPerTick (literal, paintLiterally, audio, switchModeEveryTick, literalTicksPerRun);
+        const auto literalSeconds = secondsPerTick (literal, paintLiterally, audio, switchModeEveryTick, literalTicksPerRun);
+        printTick ("literal:", literalSeconds);
+        std::printf ("  ratio:      literal / as built = %.1f x\n", literalSeconds / builtSeconds);
+    }
+    return builtSeconds;
 }
 } // namespace
 
@@ -147,11 +136,30 @@ int main()
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    std::printf ("Editor refresh tick (refresh + repaints drawn into an image), best of %d runs of %d ticks\n", runs,
-                 ticksPerRun);
-    report ("steady: the display repaints every tick", false);
-    reportDisplayShare();
-    report ("mode switched elsewhere every tick: the buttons repaint as well", true);
-    std::printf ("goal: steady tick under 5 %% of one core\n");
+    std::printf ("Editor refresh tick (refresh + repaints drawn into a device image at the display scale), best of %d runs "
+                 "of %d ticks (%d for the literal paint)\n",
+                 runs, ticksPerRun, literalTicksPerRun);
+
+    double steadyAtOne = 0.0;
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+    {
+        std::printf ("scale %.1f, steady while audio plays: the display repaints every tick\n", scale);
+        const auto seconds = report (scale, Audio::plays, false, true);
+        if (scale == 1.0f)
+            steadyAtOne = seconds;
+        else
+            std::printf ("  as built at this scale / as built at scale 1 = %.2f x\n", seconds / steadyAtOne);
+    }
+
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+    {
+        std::printf ("scale %.1f, at rest (nothing changes; the display still repaints every tick)\n", scale);
+        report (scale, Audio::rests, false, false);
+    }
+
+    std::printf ("scale 1.0, mode switched elsewhere every tick: the buttons repaint as well\n");
+    report (1.0f, Audio::plays, true, true);
+
+    std::printf ("goals: steady tick under 5 %% of one core; at scale 2 at most 2.5 x the scale-1 tick; at rest under 0.5 %%\n");
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "editor/PhosphorGlow.h"
 
+#include "editor/DevicePixels.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -59,13 +61,6 @@ std::array<float, PhosphorGlow::taps> PhosphorGlow::makeWeights()
     for (int i = 0; i < taps; ++i)
         result[(size_t) i] = (float) (raw[(size_t) i] / sum);
     return result;
-}
-
-bool PhosphorGlow::drawsPixelForPixel (juce::Graphics& g)
-{
-    auto& context = g.getInternalContext();
-    return dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context) != nullptr
-           && context.getPhysicalPixelScaleFactor() == 1.0f;
 }
 
 //==============================================================================
@@ -173,7 +168,8 @@ void PhosphorGlow::drawGlow (juce::Graphics& g) const
 
     // Outside its region the blurred layer is transparent and leaves the display as it is. When
     // the layer is scaled, its interpolation reaches a little past the region, so it goes whole.
-    if (drawsPixelForPixel (g))
+    const auto device = DevicePixels::of (g);
+    if (device && device->scale == 1.0f)
         drawParts (g, blurred, blurredRegion);
     else
         g.drawImageAt (blurred, 0, 0);

@@ -34,10 +34,6 @@ public:
     // The blurred layer at 75% opacity, at (0, 0).
     void drawGlow (juce::Graphics&) const;
 
-    // True when g is JUCE's software renderer with one image pixel to one device pixel, where an
-    // image drawn at whole-pixel positions lands on the device pixels unchanged.
-    static bool drawsPixelForPixel (juce::Graphics& g);
-
     // Writes every pixel of dest (ARGB, source's size) with the blur of source (ARGB).
     void blur (const juce::Image& source, juce::Image& dest);
 

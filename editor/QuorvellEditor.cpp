@@ -247,27 +247,38 @@ juce::Font QuorvellEditor::monoFont (float height, bool bold) const
 
 void QuorvellEditor::paint (juce::Graphics& g)
 {
-    // The cached panel is pixel-for-pixel the drawn one only where one panel pixel is one
-    // device pixel; a scaled context draws the panel itself.
-    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f || getWidth() <= 0 || getHeight() <= 0)
+    // The panel is drawn once per look and scale and copied from then on, wherever a copy gives
+    // the device the pixels that drawing would; elsewhere the panel is drawn.
+    const auto device = DevicePixels::of (g);
+    if (! device || getWidth() <= 0 || getHeight() <= 0 || ! device->coversWholePixels (getWidth(), getHeight()))
     {
         paintPanel (g);
         return;
     }
 
-    g.setOpacity (1.0f);
-    g.drawImageAt (panelImageFor (modeIsSP), 0, 0);
+    const auto& panel = panelImageFor (modeIsSP, *device);
+    device->copy (g, panel, panel.getBounds());
 }
 
-const juce::Image& QuorvellEditor::panelImageFor (bool spLit)
+const juce::Image& QuorvellEditor::panelImageFor (bool spLit, const DevicePixels& device)
 {
-    auto& cached = spLit ? panelWithSPLit : panelWithS950Lit;
+    // One scale is kept: a window moved to a screen of another scale draws both looks again.
+    if (! panelScale || ! panelScale->sameScaleAs (device))
+    {
+        panelWithSPLit = {};
+        panelWithS950Lit = {};
+        panelScale = device;
+    }
 
-    if (! cached.isValid() || cached.getWidth() != getWidth() || cached.getHeight() != getHeight())
+    auto& cached = spLit ? panelWithSPLit : panelWithS950Lit;
+    const auto bounds = device.imageBounds (getWidth(), getHeight());
+
+    if (! cached.isValid() || cached.getBounds() != bounds)
     {
         // The panel is opaque everywhere, so it is kept without alpha and copied, not blended.
-        cached = juce::Image (juce::Image::RGB, getWidth(), getHeight(), true);
+        cached = juce::Image (juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), true, juce::SoftwareImageType());
         juce::Graphics cg (cached);
+        cg.addTransform (device.imageTransform());
 
         const juce::ScopedValueSetter<bool> lit (modeIsSP, spLit);
         paintPanel (cg);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "editor/DevicePixels.h"
 #include "editor/MachinedPhosphorLNF.h"
 #include "editor/QuorvellKnob.h"
 #include "editor/VFDDisplay.h"
@@ -44,7 +46,7 @@ private:
 
     void paintPanel (juce::Graphics&);
     void paintLogo (juce::Graphics&);
-    const juce::Image& panelImageFor (bool spLit);
+    const juce::Image& panelImageFor (bool spLit, const DevicePixels&);
     static void drawScrew (juce::Graphics&, float cx, float cy, float r);
     juce::Font bigFont (float height) const;
     juce::Font monoFont (float height, bool bold) const;
@@ -80,10 +82,12 @@ private:
     bool modeIsSP = true;
 
     // The panel behind the children changes only with the lit button, yet the display's 33 ms
-    // repaint asks for it every tick; each look is drawn once and then copied.
+    // repaint asks for it every tick; each look is drawn once, at the device's scale, and then
+    // copied.
     juce::Image scaledLogo;
     juce::Image panelWithSPLit;
     juce::Image panelWithS950Lit;
+    std::optional<DevicePixels> panelScale; // the scale the two looks were drawn at
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvellEditor)
 };

@@ -133,6 +133,15 @@ void QuorvellKnob::showValueInput()
                 knob->applyTypedValue (window->getTextEditorContents ("v"));
             }),
         true);
+
+    // JUCE's alert window hands the keyboard to its first button, so typing would go nowhere and
+    // Return would set the old text. The field takes it instead, its text selected so that what
+    // is typed replaces the value; the field passes Return on to the window, which presses "Set".
+    if (auto* field = prompt->getTextEditor ("v"))
+    {
+        field->grabKeyboardFocus();
+        field->selectAll();
+    }
 }
 
 void QuorvellKnob::applyTypedValue (const juce::String& text)

@@ -3,6 +3,7 @@
 #include "editor/FontFromTypeface.h"
 #include "editor/MP.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -17,11 +18,25 @@ VFDDisplay::~VFDDisplay() = default;
 //==============================================================================
 void VFDDisplay::paint (juce::Graphics& g)
 {
-    const auto pixelForPixel = PhosphorGlow::drawsPixelForPixel (g);
-
-    paintGlass (g, pixelForPixel);
     layOut();
 
+    const auto device = DevicePixels::of (g);
+    if (device && getWidth() > 0 && getHeight() > 0 && device->coversWholePixels (getWidth(), getHeight())
+        && device->originPixel().x >= 0 && device->originPixel().y >= 0 && cornersShowOnlyGlass())
+        paintFromPicture (g, *device);
+    else
+        paintLayers (g);
+}
+
+void VFDDisplay::paintLayers (juce::Graphics& g)
+{
+    paintGlassLayers (g);
+    paintReadouts (g, currentLook());
+    paintEdge (g);
+}
+
+void VFDDisplay::paintReadouts (juce::Graphics& g, const Look& look)
+{
     // Ghost pass: what is off stays faintly visible through the glass.
     drawDigitsPass (g, false, MP::phosphorGhost);
     drawMeterPass (g, false);
@@ -32,68 +47,118 @@ void VFDDisplay::paint (juce::Graphics& g)
         // the glow is drawn and blurred again only around them.
         const auto drawLit = [this] (juce::Graphics& litGraphics) { drawBright (litGraphics); };
         juce::RectangleList<int> changed;
-        if (litChangedOnlyIn (changed))
+        if (litChangedOnlyIn (look, changed))
             glow.renderChanged (getWidth(), getHeight(), changed, drawLit);
         else
             glow.render (getWidth(), getHeight(), drawLit);
         glow.drawGlow (g);
     }
 
-    // Sharp pass. It is drawn again rather than copied from the glow's lit layer: where the
-    // display sits at an offset, the shapes land on other sub-pixel positions and their edges
-    // would differ.
+    // Sharp pass, drawn again rather than copied from the glow's lit layer, whose shapes lie on
+    // the component's pixels, not the device's.
     drawBright (g);
-
-    paintEdge (g);
 }
 
-juce::Rectangle<float> VFDDisplay::glassArea() const { return getLocalBounds().toFloat().reduced (4.0f); }
-
-void VFDDisplay::paintGlass (juce::Graphics& g, bool pixelForPixel)
+namespace
 {
-    // Inside the rim's rounded corners every pixel of the glass is opaque and depends only on the
-    // size, so it is drawn once into an image and copied; the corners, where the panel shows
-    // through, are drawn every time. Copying is exact only in the unscaled software renderer.
-    constexpr int rimCorner = 9;
+constexpr int rimCorner = 9; // the rim's corner radius: outside the corners the display is opaque
+}
+
+bool VFDDisplay::cornersShowOnlyGlass() const
+{
+    // The rim's corners are drawn on the panel every time; only the glass and its edge may reach
+    // them. Everything else lies between the top legends and the scope, and its glow reaches the
+    // blur's radius further, one pixel more where the glow is scaled.
+    const auto reach = (float) (PhosphorGlow::radius + 1);
+    const auto top = std::min ({ inner.getY() + 12.0f, rateY, bitsY - 14.0f, meterLabelY, scopeLabelY }) - reach;
+    const auto bottom = std::max ({ scopeY + scopeH, bitsY + bitsCellH + bitsSeg, meterY + meterH, scopeLabelY + 12.0f,
+                                    rateY + rateCellH + rateSeg }) + reach;
+    return top >= (float) (rimCorner + 1) && bottom <= (float) (getHeight() - rimCorner - 1);
+}
+
+void VFDDisplay::paintFromPicture (juce::Graphics& g, const DevicePixels& device)
+{
+    // The finished display is kept at the device's scale with the values it shows, and copied
+    // while they stay the same, as they do with the editor open and nothing playing.
+    if (! pictureScale || ! pictureScale->sameScaleAs (device))
+    {
+        glassCache = {};
+        picture = {};
+        pictureView = {};
+        pictureScale = device;
+    }
+
+    const auto look = currentLook();
+    const auto bounds = device.imageBounds (getWidth(), getHeight());
+    if (! pictureView.isValid() || pictureArea != bounds + device.originPixel() || ! (look == pictureLook))
+    {
+        drawPicture (device, look);
+        pictureLook = look;
+    }
+
+    // Within the rim's corners the panel shows through, so only the rest is copied: the rows
+    // between the corners' strips and each strip's middle, as the renderer clips the strips.
     const auto width = getWidth(), height = getHeight();
-    if (! pixelForPixel || width < 2 * rimCorner || height < 2 * rimCorner)
-    {
-        paintGlassLayers (g);
-        return;
-    }
+    const auto topStrip = device.imageAreaClippedTo ({ 0, 0, width, rimCorner });
+    const auto bottomStrip = device.imageAreaClippedTo ({ 0, height - rimCorner, width, rimCorner });
+    device.copy (g, pictureView, bounds.withTop (topStrip.getBottom()).withBottom (bottomStrip.getY()));
+    for (const auto top : { 0, height - rimCorner })
+        device.copy (g, pictureView, device.imageAreaExcluding ({ rimCorner, top, width - 2 * rimCorner, rimCorner }));
 
-    if (glassCache.getWidth() != width || glassCache.getHeight() != height)
-    {
-        glassCache = juce::Image (juce::Image::RGB, width, height, true, juce::SoftwareImageType());
-        juce::Graphics cacheGraphics (glassCache);
-        paintGlassLayers (cacheGraphics);
-    }
-
-    juce::RectangleList<int> corners;
-    for (auto corner : { juce::Point<int> (0, 0), juce::Point<int> (width - rimCorner, 0),
-                         juce::Point<int> (0, height - rimCorner), juce::Point<int> (width - rimCorner, height - rimCorner) })
-        corners.addWithoutMerging ({ corner.x, corner.y, rimCorner, rimCorner });
-
-    g.saveState();
-    for (const auto& corner : corners)
-        g.excludeClipRegion (corner);
-    g.drawImageAt (glassCache, 0, 0);
-    g.restoreState();
-
-    // The top corners, then the bottom ones. The renderer builds each shape only as far as the
-    // clip's bounds reach, so two strips of the corners' height cost far less than the four
-    // corners at once, whose bounds are the whole display. The strips keep the full width:
-    // the renderer pulls a shape's edges beyond the clip's sides onto them, and only the
-    // display's own sides put them where the whole paint does.
+    // The corners themselves: the top ones, then the bottom ones. The renderer builds each shape
+    // only as far as the clip's bounds reach, so two strips of the corners' height cost far less
+    // than the four corners at once, whose bounds are the whole display. The strips keep the
+    // full width: the renderer pulls a shape's edges beyond the clip's sides onto them, and only
+    // the display's own sides put them where the whole paint does.
     for (const auto top : { 0, height - rimCorner })
     {
-        g.saveState();
+        const juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (0, top, width, rimCorner);
         g.excludeClipRegion ({ rimCorner, top, width - 2 * rimCorner, rimCorner });
         paintGlassLayers (g);
-        g.restoreState();
+        paintEdge (g);
     }
 }
+
+void VFDDisplay::drawPicture (const DevicePixels& device, const Look& look)
+{
+    const auto bounds = device.imageBounds (getWidth(), getHeight());
+
+    // Inside the rim's corners every pixel of the glass is opaque and depends only on the size.
+    if (glassCache.getBounds() != bounds)
+    {
+        glassCache = juce::Image (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics glassGraphics (glassCache);
+        glassGraphics.addTransform (device.imageTransform());
+        paintGlassLayers (glassGraphics);
+    }
+
+    // The readouts are drawn where the device has the display, through the device's own
+    // transform: their edges then fall on the device's pixels to the last bit.
+    const auto area = bounds + device.originPixel();
+    if (picture.getWidth() < area.getRight() || picture.getHeight() < area.getBottom())
+        picture = juce::Image (juce::Image::ARGB, area.getRight(), area.getBottom(), false, juce::SoftwareImageType());
+    if (pictureView.getBounds() != bounds || pictureArea != area)
+    {
+        pictureView = picture.getClippedImage (area);
+        pictureArea = area;
+    }
+
+    {
+        const juce::Image::BitmapData from (glassCache, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (pictureView, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < bounds.getHeight(); ++y)
+            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (bounds.getWidth() * from.pixelStride));
+    }
+
+    juce::Graphics pictureGraphics (picture);
+    pictureGraphics.reduceClipRegion (area);
+    pictureGraphics.addTransform (device.deviceTransform());
+    paintReadouts (pictureGraphics, look);
+    paintEdge (pictureGraphics);
+}
+
+juce::Rectangle<float> VFDDisplay::glassArea() const { return getLocalBounds().toFloat().reduced (4.0f); }
 
 void VFDDisplay::paintGlassLayers (juce::Graphics& g)
 {
@@ -220,18 +285,32 @@ void VFDDisplay::drawMeterPass (juce::Graphics& g, bool lit)
     }
 }
 
-bool VFDDisplay::litChangedOnlyIn (juce::RectangleList<int>& changed)
+VFDDisplay::Look VFDDisplay::currentLook() const
+{
+    Look look;
+    look.bounds = getLocalBounds();
+    look.rate = rateText();
+    look.bits = bitsText();
+    look.regular = monoTypeface;
+    look.bold = monoBoldTypeface;
+    look.litBars = litBarCount();
+    look.scopeCount = juce::jmin (scopePointCount, (int) juce::numElementsInArray (scopePoints));
+    std::copy (std::begin (scopePoints), std::end (scopePoints), std::begin (look.scope));
+    return look;
+}
+
+bool VFDDisplay::Look::operator== (const Look& other) const
+{
+    // The scope is compared bit for bit, as the dots compare the stored values.
+    return bounds == other.bounds && rate == other.rate && bits == other.bits && regular == other.regular
+           && bold == other.bold && litBars == other.litBars && scopeCount == other.scopeCount
+           && std::memcmp (scope, other.scope, sizeof (scope)) == 0;
+}
+
+bool VFDDisplay::litChangedOnlyIn (const Look& now, juce::RectangleList<int>& changed)
 {
     const auto previous = litDrawnFrom;
-    auto& now = litDrawnFrom;
-    now.bounds = getLocalBounds();
-    now.rate = rateText();
-    now.bits = bitsText();
-    now.regular = monoTypeface;
-    now.bold = monoBoldTypeface;
-    now.litBars = litBarCount();
-    now.scopeCount = juce::jmin (scopePointCount, (int) juce::numElementsInArray (scopePoints));
-    std::copy (std::begin (scopePoints), std::end (scopePoints), std::begin (now.scope));
+    litDrawnFrom = now;
 
     if (now.bounds != previous.bounds || now.rate != previous.rate || now.bits != previous.bits
         || now.regular != previous.regular || now.bold != previous.bold)

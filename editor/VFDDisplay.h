@@ -2,7 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/DevicePixels.h"
 #include "editor/PhosphorGlow.h"
+
+#include <optional>
 
 // The phosphor readout: rate and bits as seven-segment digits, a twelve-bar input meter and a
 // staircase scope of the held samples. Unlit segments and bars stay faintly visible (the ghost
@@ -53,9 +56,9 @@ public:
 private:
     // The reference paint with the direct 81-weight convolution shares every step but the glow.
     friend struct LiteralDisplayPaint;
+    friend struct VFDDisplayTestAccess;
 
     juce::Rectangle<float> glassArea() const;
-    void paintGlass (juce::Graphics&, bool pixelForPixel);
     void paintGlassLayers (juce::Graphics&);
     void layOut();
     void paintEdge (juce::Graphics&);
@@ -63,14 +66,9 @@ private:
     juce::String bitsText() const;
     int litBarCount() const;
 
-    // Where what is lit changed since the last glow was rendered; everything when a value that
-    // moves the legends or digits changed. Remembers the values for the next paint.
-    bool litChangedOnlyIn (juce::RectangleList<int>& changed);
-
-    PhosphorGlow glow;
-
-    // What the glow's lit image was last drawn from.
-    struct LitValues
+    // What the display shows, as far as its pixels go: the readouts' texts and fonts, the lit
+    // bars and the scope, at a size.
+    struct Look
     {
         juce::Rectangle<int> bounds;
         juce::String rate, bits;
@@ -78,8 +76,28 @@ private:
         int litBars = -1;
         int scopeCount = -1;
         float scope[128] = {};
+
+        bool operator== (const Look&) const;
     };
-    LitValues litDrawnFrom;
+    Look currentLook() const;
+
+    // Every layer drawn in turn, straight through g.
+    void paintLayers (juce::Graphics&);
+    // The ghost pass, the glow and the sharp pass of what the look shows.
+    void paintReadouts (juce::Graphics&, const Look&);
+
+    // Through a context where a picture at the device's scale stands in for drawing: the
+    // display as it was last drawn, drawn again only when what it shows has changed.
+    bool cornersShowOnlyGlass() const;
+    void paintFromPicture (juce::Graphics&, const DevicePixels&);
+    void drawPicture (const DevicePixels&, const Look&);
+
+    // Where what is lit changed since the last glow was rendered; everything when a value that
+    // moves the legends or digits changed. Remembers the values for the next paint.
+    bool litChangedOnlyIn (const Look& now, juce::RectangleList<int>& changed);
+
+    PhosphorGlow glow;
+    Look litDrawnFrom; // what the glow's lit image was last drawn from
 
     // The scope's dots, sorted into fills of dots that share no pixel; members so that the arrays
     // are not allocated again every paint.
@@ -91,6 +109,11 @@ private:
     juce::Array<DotLayer> dotLayers;
     juce::Array<juce::Path> dotFills;
     juce::Image glassCache; // the glass inside the rim's corners, which depends only on the size
+    juce::Image picture;    // device pixels, the finished display inside the rim's corners at pictureArea
+    juce::Image pictureView; // that area of it
+    juce::Rectangle<int> pictureArea;
+    Look pictureLook;       // what the picture shows
+    std::optional<DevicePixels> pictureScale; // the scale of the glass and the picture
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VFDDisplay)
 };

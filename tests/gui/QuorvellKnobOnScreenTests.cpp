@@ -8,6 +8,7 @@
 
 #include "ArtefactPng.h"
 #include "KnobTestRig.h"
+#include "XTestKeyboard.h"
 #include "editor/MachinedPhosphorLNF.h"
 
 namespace
@@ -128,10 +129,10 @@ TEST (QuorvellKnobOnScreen, RightPressShowsTheMenuAndEnterValueOpensThePrompt)
     ASSERT_NE (field, nullptr);
     EXPECT_EQ (field->getText(), "12000.0000");
 
-    // The field starts selected, so typing replaces the value; Return in the field presses "Set".
-    field->grabKeyboardFocus();
-    pump (50);
+    // The field has the keyboard with its text selected, so typing replaces the value; Return
+    // in the field presses "Set".
     ASSERT_TRUE (field->hasKeyboardFocus (false));
+    EXPECT_EQ (field->getHighlightedRegion(), juce::Range<int> (0, field->getTotalNumChars()));
     type (*prompt, "1e4");
     EXPECT_EQ (field->getText(), "1e4");
     EXPECT_TRUE (writeArtefactPng (prompt->createComponentSnapshot (prompt->getLocalBounds()), "knob-prompt.png"));
@@ -273,6 +274,68 @@ TEST (QuorvellKnobOnScreen, HowThePromptClosesDecidesWhetherTheValueIsSet)
         EXPECT_EQ (openPrompt(), nullptr);
         if (drive != nullptr)
             EXPECT_NEAR (*processor.parameters.getRawParameterValue ("drive"), row.expected, 1.0e-6);
+    }
+}
+
+// Keys pressed on the X server's keyboard, not handed to a component: they reach the prompt only
+// if the prompt itself put the keyboard focus into its field when it opened.
+TEST (QuorvellKnobOnScreen, KeysTypedIntoThePromptSetTheValueOrCancel)
+{
+    struct Row
+    {
+        const char* what;
+        std::initializer_list<const char*> keys;
+        double expectedDrive;
+    };
+    const Row rows[] = {
+        { "7.5 then Return", { "7", "period", "5", "Return" }, 7.5 },
+        { "7.5 then Escape", { "7", "period", "5", "Escape" }, 2.0 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        MachinedPhosphorLNF lookAndFeel;
+        AttachedKnob drive ("drive");
+        juce::Component window;
+        window.setLookAndFeel (&lookAndFeel);
+        window.addAndMakeVisible (drive.knob);
+        drive.knob.setBounds (20, 20, 74, 74);
+        window.setBounds (40, 40, 140, 120);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        window.toFront (true);
+        pump();
+
+        drive.knob.handleMenuResult (QuorvellKnob::enterValueItem);
+
+        // Every wait is bounded, so a prompt that never takes the keys fails instead of hanging.
+        const auto waitFor = [] (auto condition)
+        {
+            const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+            while (! condition() && juce::Time::getMillisecondCounter() < deadline)
+                pump (20);
+            return condition();
+        };
+
+        ASSERT_TRUE (waitFor ([] { return openPrompt() != nullptr; }));
+        auto* prompt = openPrompt();
+        auto* field = prompt->getTextEditor ("v");
+        ASSERT_NE (field, nullptr);
+        ASSERT_TRUE (waitFor ([&] { return field->hasKeyboardFocus (false) && prompt->getPeer()->isFocused(); }))
+            << "the field never had the keyboard";
+        EXPECT_EQ (field->getHighlightedRegion(), juce::Range<int> (0, field->getTotalNumChars()));
+
+        ASSERT_TRUE (tapKeysOnXKeyboard (row.keys)) << "no XTest on this display";
+        EXPECT_TRUE (waitFor ([] { return openPrompt() == nullptr; })) << "the prompt is still open";
+
+        EXPECT_NEAR (drive.rawValue(), row.expectedDrive, 1.0e-6);
+        EXPECT_EQ (drive.events.valueChanges, row.expectedDrive == 2.0 ? 0 : 1);
+
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        pump (50);
+        window.removeFromDesktop();
+        window.setLookAndFeel (nullptr);
     }
 }
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <optional>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -39,6 +40,48 @@ inline juce::Image render (juce::Component& c, juce::Rectangle<int> clip = {})
         g.reduceClipRegion (clip);
     c.paintEntireComponent (g, false);
     return image;
+}
+
+// A window's repaint of `region` (component pixels) at a display scale, into the device pixels
+// of `screen`, which keeps what earlier repaints left outside the region, as a window does.
+// `paint` draws the component through the scaled context: as built, or a reference.
+template <typename Paint>
+void repaintScaled (juce::Image& screen, float scale, const juce::RectangleList<int>& region, Paint&& paint)
+{
+    juce::Graphics g (screen);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    paint (g, region);
+}
+
+inline void repaintScaled (juce::Image& screen, juce::Component& c, float scale, juce::RectangleList<int> region)
+{
+    repaintScaled (screen, scale, region, [&c] (juce::Graphics& g, const juce::RectangleList<int>& r)
+    {
+        g.reduceClipRegion (r);
+        c.paintEntireComponent (g, false);
+    });
+}
+
+// The device pixels that a repaint of a component area covers at a scale.
+inline juce::Rectangle<int> deviceArea (juce::Rectangle<int> area, float scale)
+{
+    return area.toFloat().transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer();
+}
+
+// Largest difference of any channel, alpha included, inside an area.
+inline int largestDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    int largest = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            largest = std::max ({ largest, std::abs ((int) p.getRed() - (int) q.getRed()),
+                                  std::abs ((int) p.getGreen() - (int) q.getGreen()),
+                                  std::abs ((int) p.getBlue() - (int) q.getBlue()),
+                                  std::abs ((int) p.getAlpha() - (int) q.getAlpha()) });
+        }
+    return largest;
 }
 
 // Pixels of two pictures that differ, inside an area.

@@ -4,6 +4,7 @@
 #include "support/EditorTestHelpers.h"
 #include "support/OpenEditor.h"
 #include "support/ProcessorTestHelpers.h"
+#include "support/VFDDisplayTestAccess.h"
 
 using A = QuorvellEditorTestAccess;
 using editortest::OpenEditor;
@@ -26,6 +27,7 @@ struct ModeListener : juce::AudioProcessorParameter::Listener
 
 const juce::Rectangle<int> displayArea { 318, 70, 232, 244 };
 const juce::Rectangle<int> modeButtonArea { 546, 97, 104, 190 };
+const juce::Rectangle<int> wholeWindow { 0, 0, 1140, 384 };
 } // namespace
 
 TEST (EditorRefresh, CopiesDisplayValuesAndScopeOldestFirst)
@@ -207,4 +209,95 @@ TEST (EditorRefresh, AnEditorOpenedInS950ShowsItWithinOneTick)
     EXPECT_TRUE (A::modeIsSP (editor)); // until the first tick
     juce::MessageManager::getInstance()->runDispatchLoopUntil (120);
     EXPECT_FALSE (A::modeIsSP (editor));
+}
+
+TEST (EditorRefresh, UnchangedTickCopiesTheKeptDisplayAndAnyChangeDrawsItAfresh)
+{
+    // Each step changes one thing the display shows (or nothing) before a tick; the window keeps
+    // its pixels between repaints. The display's kept picture is overwritten before each tick, so
+    // a tick that copies it shows the overwrite, and one that draws afresh does not.
+    struct Step
+    {
+        const char* what;
+        std::function<void (QuorvellProcessor&)> change;
+        bool drawsAfresh;
+    };
+    const Step steps[] = {
+        { "nothing", [] (QuorvellProcessor&) {}, false },
+        { "level", [] (QuorvellProcessor& p) { p.inputLevelDb.store (-6.0f); }, true },
+        { "level within the same bar", [] (QuorvellProcessor& p) { p.inputLevelDb.store (-5.5f); }, false },
+        { "one scope point", [] (QuorvellProcessor& p) { p.scopeRing[17].store (0.5f); }, true },
+        { "rate", [] (QuorvellProcessor& p) { quorvell::test::setParameter (p, "rate", 4000.0f); }, true },
+        { "bits", [] (QuorvellProcessor& p) { quorvell::test::setParameter (p, "bits", 16.0f); }, true },
+        { "mode", [] (QuorvellProcessor& p) { p.parameters.getParameter ("mode")->setValueNotifyingHost (1.0f); }, false },
+        { "nothing again", [] (QuorvellProcessor&) {}, false },
+    };
+    const auto marker = juce::Colour (0xffff00ff);
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        OpenEditor open;
+        const auto device = editortest::deviceArea (wholeWindow, scale);
+        juce::Image screen (juce::Image::ARGB, device.getWidth(), device.getHeight(), true);
+        A::refresh (open.editor);
+        editortest::repaintScaled (screen, open.editor, scale, wholeWindow);
+
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (juce::String (step.what) + " at scale " + juce::String (scale));
+            auto kept = VFDDisplayTestAccess::keptPicture (A::display (open.editor));
+            ASSERT_TRUE (kept.isValid());
+            kept.clear (kept.getBounds(), marker);
+
+            step.change (open.processor);
+            open.recorder->areas.clear();
+            A::refresh (open.editor);
+
+            // The display is asked to repaint on every tick, changed or not.
+            ASSERT_FALSE (open.recorder->areas.isEmpty());
+            EXPECT_EQ (open.recorder->areas.getFirst(), displayArea);
+            juce::RectangleList<int> region;
+            for (const auto& area : open.recorder->areas)
+                region.add (area);
+            editortest::repaintScaled (screen, open.editor, scale, region);
+
+            const auto centre = editortest::deviceArea (displayArea, scale).getCentre();
+            EXPECT_EQ (screen.getPixelAt (centre.x, centre.y) == marker, ! step.drawsAfresh);
+
+            // Afresh, the pixels are those of an editor that has kept nothing yet.
+            if (step.drawsAfresh)
+            {
+                QuorvellEditor fresh (open.processor);
+                A::stopTimer (fresh);
+                A::refresh (fresh);
+                juce::Image freshScreen (juce::Image::ARGB, device.getWidth(), device.getHeight(), true);
+                editortest::repaintScaled (freshScreen, fresh, scale, wholeWindow);
+                // Only the repainted areas: the knobs follow their parameters a message later.
+                for (const auto& area : region)
+                    EXPECT_EQ (editortest::countDifferentPixels (screen, freshScreen, editortest::deviceArea (area, scale)), 0);
+            }
+        }
+    }
+}
+
+TEST (EditorRefresh, UnchangedTickGivesThePixelsOfAFreshPaint)
+{
+    // Without anything overwritten, the copy of an unchanged display is the display as painted.
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        OpenEditor open;
+        open.processor.inputLevelDb.store (-12.0f);
+        for (int i = 0; i < QuorvellProcessor::scopeSize; ++i)
+            open.processor.scopeRing[(size_t) i].store ((float) (i % 7) / 4.0f - 0.75f);
+        A::refresh (open.editor);
+
+        const auto device = editortest::deviceArea (wholeWindow, scale);
+        juce::Image first (juce::Image::ARGB, device.getWidth(), device.getHeight(), true), second = first.createCopy();
+        editortest::repaintScaled (first, open.editor, scale, wholeWindow);
+        A::refresh (open.editor);
+        editortest::repaintScaled (second, open.editor, scale, displayArea);
+
+        EXPECT_EQ (editortest::countDifferentPixels (first, second, editortest::deviceArea (displayArea, scale)), 0);
+    }
 }

@@ -10,18 +10,7 @@
 namespace
 {
 // Largest difference of any channel of any pixel; the images must have the same size.
-int largestDifference (const juce::Image& a, const juce::Image& b)
-{
-    int largest = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            largest = std::max ({ largest, std::abs (p.getAlpha() - q.getAlpha()), std::abs (p.getRed() - q.getRed()),
-                                  std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue()) });
-        }
-    return largest;
-}
+int largestDifference (const juce::Image& a, const juce::Image& b) { return editortest::largestDifference (a, b, a.getBounds()); }
 
 juce::Image convolvedDirectly (const juce::Image& source)
 {

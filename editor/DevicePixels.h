@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <optional>
+
+// How a graphics context lays a component's pixels onto its device, when an image kept at the
+// device's resolution can stand in for drawing: JUCE's software renderer whose transform scales
+// both axes alike (1 included), unrotated, and puts the component's origin on a whole device
+// pixel. Drawn into an image through the same scale, a picture holds exactly the pixels that
+// drawing on the device gives (the renderer works in device pixels either way), and copying them
+// across one for one costs a fraction of drawing them. Other renderers and transforms draw.
+class DevicePixels
+{
+public:
+    // The mapping of g, or none when kept images cannot stand in for drawing through it.
+    static std::optional<DevicePixels> of (juce::Graphics& g);
+
+    // Whether a component of this size covers whole device pixels, so that a kept image of it
+    // has no partly covered pixels along its sides.
+    bool coversWholePixels (int width, int height) const;
+
+    // A kept image's size for a component of this size, and the transform that draws into it as
+    // the device is drawn on.
+    juce::Rectangle<int> imageBounds (int width, int height) const;
+    juce::AffineTransform imageTransform() const { return juce::AffineTransform::scale (scale); }
+
+    // The kept image's pixels that the renderer takes for a component rectangle: those a clip to
+    // it covers, and those an excluded rectangle removes.
+    juce::Rectangle<int> imageAreaClippedTo (juce::Rectangle<int> area) const;
+    juce::Rectangle<int> imageAreaExcluding (juce::Rectangle<int> area) const;
+
+    // Copies part of a kept image to where its pixels belong on the device, unchanged.
+    void copy (juce::Graphics& g, const juce::Image& kept, juce::Rectangle<int> part) const;
+
+    // Pictures kept for one mapping serve another with the same scale.
+    bool sameScaleAs (const DevicePixels& other) const { return scale == other.scale; }
+
+    // The whole transform, and the device pixel of the component's origin. A shape lands on the
+    // same pixels as on the device (to the last bit of its edges) only when drawn through the very
+    // same transform, as into an image that holds the device's pixels where the device has them.
+    juce::AffineTransform deviceTransform() const { return device; }
+    juce::Point<int> originPixel() const { return origin; }
+
+    float scale = 1.0f;
+
+private:
+    juce::AffineTransform device;  // component to device
+    juce::Point<int> origin;       // the device pixel of the component's origin
+};

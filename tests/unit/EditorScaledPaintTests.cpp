@@ -1,0 +1,119 @@
+// The editor drawn through a scaled context, as on a screen or in a host that scales plug-in
+// windows: what it keeps between paints must give the pixels that painting everything gives.
+
+#include <gtest/gtest.h>
+
+#include "ArtefactPng.h"
+#include "QuorvellEditorTestAccess.h"
+#include "support/EditorTestHelpers.h"
+#include "support/LiteralEditorPaint.h"
+#include "support/OpenEditor.h"
+#include "support/ProcessorTestHelpers.h"
+
+using A = QuorvellEditorTestAccess;
+
+namespace
+{
+const juce::Rectangle<int> wholeWindow { 0, 0, 1140, 384 };
+const juce::Rectangle<int> displayArea { 318, 70, 232, 244 };
+const juce::Rectangle<int> modeButtonArea { 546, 97, 104, 190 };
+
+// Values as while audio plays: a level, a scope with steps and a rate and bits off their defaults.
+void audioPlays (editortest::OpenEditor& open, int tick)
+{
+    open.processor.inputLevelDb.store (-20.0f + (float) (tick % 3));
+    for (int i = 0; i < QuorvellProcessor::scopeSize; ++i)
+        open.processor.scopeRing[(size_t) i].store (std::round (std::sin ((float) (i + tick) * 0.3f) * 4.0f) / 4.0f);
+    A::refresh (open.editor);
+}
+
+juce::Image blankScreen (float scale)
+{
+    const auto device = editortest::deviceArea (wholeWindow, scale);
+    return { juce::Image::ARGB, device.getWidth(), device.getHeight(), true };
+}
+} // namespace
+
+TEST (EditorScaledPaint, KeptImagesGiveTheLiteralPixelsAtEveryScaleInBothModes)
+{
+    // One editor through a sequence of scales, as a window moved between screens: every change
+    // of scale makes the kept images again, and coming back to a scale is no different.
+    editortest::OpenEditor open;
+    quorvell::test::setParameter (open.processor, "rate", 31250.0f);
+    quorvell::test::setParameter (open.processor, "bits", 9.0f);
+
+    int tick = 0;
+    for (const auto scale : { 1.0f, 2.0f, 1.5f, 1.0f, 2.0f })
+        for (const bool sp : { true, false })
+        {
+            open.setMode (sp ? 0.0f : 1.0f);
+            audioPlays (open, ++tick);
+
+            for (const auto& area : { wholeWindow, displayArea, modeButtonArea })
+            {
+                SCOPED_TRACE (juce::String ("scale ") + juce::String (scale) + (sp ? ", SP" : ", S950") + ", area "
+                              + area.toString());
+
+                // Twice: the first paint may make what is kept, the second copies it.
+                // The reference is the whole window painted literally: a repaint of part of it
+                // must show exactly those pixels there.
+                auto built = blankScreen (scale), builtAgain = blankScreen (scale), reference = blankScreen (scale);
+                editortest::repaintScaled (built, open.editor, scale, area);
+                editortest::repaintScaled (builtAgain, open.editor, scale, area);
+                editortest::repaintScaled (reference, scale, wholeWindow, [&] (juce::Graphics& g, const juce::RectangleList<int>& r)
+                                           { literal::paintEditor (g, open.editor, r); });
+
+                // Outside the display every pixel is the literal one; the display's glow may round
+                // one step the other way. Nothing is drawn outside the repainted area.
+                const auto device = editortest::deviceArea (area, scale);
+                const auto displayDevice = editortest::deviceArea (displayArea, scale);
+                juce::RectangleList<int> panelOnly (device);
+                panelOnly.subtract (displayDevice);
+                for (const auto* picture : { &built, &builtAgain })
+                {
+                    for (const auto& part : panelOnly)
+                        EXPECT_EQ (editortest::countDifferentPixels (*picture, reference, part), 0) << part.toString();
+                    EXPECT_LE (editortest::largestDifference (*picture, reference, device.getIntersection (displayDevice)), 1);
+                    EXPECT_EQ (editortest::countDifferentPixels (*picture, blankScreen (scale), picture->getBounds()),
+                               device.getWidth() * device.getHeight());
+                }
+
+                if (area == wholeWindow && ! sp && (scale == 1.0f || scale == 2.0f))
+                    writeArtefactPng (built, "editor-scale-" + juce::String ((int) scale) + "-s950.png");
+                if (area == wholeWindow && sp)
+                    writeArtefactPng (built, "editor-scale-" + juce::String (scale).replaceCharacter ('.', '_') + ".png");
+            }
+        }
+}
+
+TEST (EditorScaledPaint, TransformsThatNoKeptImageFitsDrawLiterally)
+{
+    // A rotation, unequal scales and a scale that puts the display between device pixels: the
+    // editor draws everything itself and matches the literal paint.
+    editortest::OpenEditor open;
+    audioPlays (open, 1);
+
+    const juce::AffineTransform transforms[] = {
+        juce::AffineTransform::rotation (0.1f).translated (60.0f, 0.0f),
+        juce::AffineTransform::scale (1.0f, 1.5f),
+        juce::AffineTransform::scale (1.25f),
+    };
+    for (const auto& t : transforms)
+    {
+        const auto device = wholeWindow.toFloat().transformedBy (t).getSmallestIntegerContainer();
+        juce::Image built (juce::Image::ARGB, device.getRight(), device.getBottom(), true);
+        juce::Image reference (juce::Image::ARGB, device.getRight(), device.getBottom(), true);
+        {
+            juce::Graphics g (built);
+            g.addTransform (t);
+            g.reduceClipRegion (wholeWindow);
+            open.editor.paintEntireComponent (g, false);
+        }
+        {
+            juce::Graphics g (reference);
+            g.addTransform (t);
+            literal::paintEditor (g, open.editor, wholeWindow);
+        }
+        EXPECT_LE (editortest::largestDifference (built, reference, built.getBounds()), 1) << device.toString();
+    }
+}
