@@ -125,90 +125,35 @@ bool isStrictUtf8 (std::string_view text)
     return true;
 }
 
-// True unless a processing instruction inside an element is followed by text, which makes JUCE 7's
-// parser loop for ever: it skips the instruction while looking for the next tag, finds text, steps
-// back to read the text from where it started looking, meets the instruction's '<' and stops
-// reading the text at once, and so on. Processing instructions elsewhere (before the root, before
-// a tag) and "<?" inside a comment, a CDATA section or an attribute value are read safely. A
-// document type declaration may carry a processing instruction into the content through its
-// entities, so one that holds "<?" is refused too. Whatever JUCE's parser refuses anyway (an
-// unterminated comment, section or instruction) passes here: it changes nothing either way.
-bool hasNoTextAfterAProcessingInstruction (std::string_view text)
+// True if no processing instruction ("<?") comes after the start of the root element. Inside an
+// element, one followed by text makes JUCE 7's parser loop for ever: it skips the instruction
+// while looking for the next tag, finds text, steps back to read the text from where it started
+// looking, meets the instruction's '<' and stops at once, and so on. Telling such an instruction
+// from a "<?" that JUCE reads safely (in a comment, a CDATA section or an attribute value) needs
+// JUCE's own reading of tags, quotes and comments to the letter, so the whole root is kept free
+// of them. Before the root (the declaration, further instructions, comments, white space) JUCE
+// skips them safely.
+bool hasNoProcessingInstructionInsideTheRoot (std::string_view text)
 {
-    const auto startsWith = [text] (size_t at, std::string_view what) { return text.compare (at, what.size(), what) == 0; };
     const auto after = [text] (size_t from, std::string_view end)
     {
         const auto found = text.find (end, from);
         return found == std::string_view::npos ? text.size() : found + end.size();
     };
 
-    int depth = 0;
-
-    for (size_t at = 0; at < text.size();)
+    auto at = size_t { 0 };
+    for (;;)
     {
-        if (startsWith (at, "<!--"))
-        {
-            at = after (at + 4, "-->");
-        }
-        else if (startsWith (at, "<![CDATA["))
-        {
-            at = after (at + 9, "]]>");
-        }
-        else if (startsWith (at, "<!DOCTYPE"))
-        {
-            // JUCE reads the declaration up to the '>' that balances its '<'s.
-            auto end = at + 9;
-            for (int open = 1; end < text.size() && open > 0; ++end)
-                open += text[end] == '<' ? 1 : (text[end] == '>' ? -1 : 0);
-
-            if (text.substr (at, end - at).find ("<?") != std::string_view::npos)
-                return false;
-            at = end;
-        }
-        else if (startsWith (at, "<?"))
-        {
+        at = std::min (text.find_first_not_of (" \t\r\n", at), text.size());
+        if (text.compare (at, 2, "<?") == 0)
             at = after (at + 2, "?>");
-
-            if (depth > 0)
-            {
-                // What JUCE skips before it looks for the next tag: white space, comments and
-                // further instructions.
-                auto next = at;
-                for (;;)
-                {
-                    next = std::min (text.find_first_not_of (" \t\r\n", next), text.size());
-                    if (startsWith (next, "<!--"))
-                        next = after (next + 4, "-->");
-                    else if (startsWith (next, "<?"))
-                        next = after (next + 2, "?>");
-                    else
-                        break;
-                }
-
-                if (next < text.size() && text[next] != '<')
-                    return false;
-            }
-        }
-        else if (text[at] == '<')
-        {
-            // A tag: its end is the first '>' outside a quoted attribute value.
-            const auto closing = startsWith (at, "</");
-            auto end = at + 1;
-            for (char quote = 0; end < text.size() && (quote != 0 || text[end] != '>'); ++end)
-                if (text[end] == '"' || text[end] == '\'')
-                    quote = quote == 0 ? text[end] : (quote == text[end] ? 0 : quote);
-
-            const auto selfClosing = end < text.size() && text[end - 1] == '/';
-            depth += closing ? -1 : (selfClosing ? 0 : 1);
-            at = end + 1;
-        }
+        else if (text.compare (at, 4, "<!--") == 0)
+            at = after (at + 4, "-->");
         else
-        {
-            ++at;
-        }
+            break;
     }
 
-    return true;
+    return text.find ("<?", at) == std::string_view::npos;
 }
 
 // JUCE 7's XML parser trusts the text it is given, and some texts that no block of ours contains
@@ -219,7 +164,7 @@ bool hasNoTextAfterAProcessingInstruction (std::string_view text)
 // at all), so the block changes nothing, like any other that does not parse.
 bool parserCanReadSafely (std::string_view text)
 {
-    return isStrictUtf8 (text) && hasNoTextAfterAProcessingInstruction (text);
+    return isStrictUtf8 (text) && hasNoProcessingInstructionInsideTheRoot (text);
 }
 } // namespace
 

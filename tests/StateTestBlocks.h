@@ -215,13 +215,14 @@ inline std::vector<RestoreCase> restoreCases()
           makeBlock (document (root (param ("drive", "7") + "<?pi x?> <!-- c --><?pi y?>text"))), true, {}, {} },
         { "processing instruction before the root", makeBlock (document ("<?pi x?><Quorvell>" + param ("drive", "7") + "</Quorvell>")),
           false, { { "drive", 7.0f } }, {} },
-        { "processing instructions before a child and before the end tag",
-          makeBlock (document (root ("<?pi x?>\n" + param ("drive", "7") + "<?pi y?><!-- c --> <?pi z?></Quorvell>").replace ("</Quorvell></Quorvell>", "</Quorvell>"))),
+        { "processing instructions and comments before the root",
+          makeBlock (document ("<?pi x?>\n<!-- c --><?pi y?> <Quorvell>" + param ("drive", "7") + "</Quorvell>")),
           false, { { "drive", 7.0f } }, {} },
-        { "<? inside a comment, a CDATA section and an attribute value",
-          makeBlock (document (root ("<!-- <?pi x?>text -->" + param ("drive", "7") + "<![CDATA[<?pi y?>text]]>"
-                                     + "<NOTE text=\"a ?> b\"/>"))),
-          false, { { "drive", 7.0f } }, {} },
+        // Inside the root every "<?" is refused, also where JUCE 7 would read it safely: telling
+        // the two apart needs JUCE's own reading of tags and quotes (the fuzzer found the next one).
+        { "a quote in a tag name, then an instruction and text",
+          makeBlock (document (root ("<P\"?> " + param ("drive", "7") + "<?pi x?> <!-- c -->text"))), true, {}, {} },
+        { "<? inside a comment", makeBlock (document (root ("<!-- <?pi x?>text -->" + param ("drive", "7")))), true, {}, {} },
         { "processing instruction in the document type declaration",
           makeBlock ("<!DOCTYPE Quorvell [<?pi x?>]>" + root (param ("drive", "7"))), true, {}, {} },
         { "no declaration", makeBlock (root (param ("drive", "7"))), false, { { "drive", 7.0f } }, {} },
