@@ -7,39 +7,31 @@
 #include <vector>
 
 #include "processor/FloatTolerance.h"
+#include "processor/PrivateMember.h"
+#include "processor/XmlParseGuard.h"
 
 // The restore rules are those of JUCE 8's value-tree state; this project builds on JUCE 7.0.5, whose
 // value-tree adapter compares a stored value with a parameter's raw value exactly in the places
 // where JUCE 8 allows float tolerance (juce::approximatelyEqual): when the adapter is first linked
 // to its tree, when a restored element is read, and when the raw value is written back into the
 // tree. The functions below keep JUCE 8's tolerant behaviour on JUCE 7.
+
+// The value-tree state's lock, which JUCE 7 keeps private (PrivateMember.h).
+namespace
+{
+struct ValueTreeLock
+{
+    using Type = juce::CriticalSection juce::AudioProcessorValueTreeState::*;
+};
+} // namespace
+
+ValueTreeLock::Type memberOf (ValueTreeLock);
+template struct PrivateMember<ValueTreeLock, &juce::AudioProcessorValueTreeState::valueTreeChanging>;
+
 namespace
 {
 const juce::Identifier idProperty { "id" };
 const juce::Identifier valueProperty { "value" };
-
-// The value-tree state's lock. JUCE 7 keeps it private, yet a restore that writes into the tree
-// after JUCE has read it must hold it, or the state's flush timer may write in between. An
-// explicit instantiation may name a private member (access is not checked there); the one below
-// defines a function that returns a pointer to the lock.
-struct ValueTreeLockTag
-{
-};
-
-juce::CriticalSection juce::AudioProcessorValueTreeState::* memberOf (ValueTreeLockTag);
-
-template <juce::CriticalSection juce::AudioProcessorValueTreeState::* member>
-struct ValueTreeLockMember
-{
-    friend juce::CriticalSection juce::AudioProcessorValueTreeState::* memberOf (ValueTreeLockTag) { return member; }
-};
-
-template struct ValueTreeLockMember<&juce::AudioProcessorValueTreeState::valueTreeChanging>;
-
-juce::CriticalSection& valueTreeLockOf (juce::AudioProcessorValueTreeState& state) noexcept
-{
-    return state.*memberOf (ValueTreeLockTag {});
-}
 
 // The value that the value-tree state reads from a parameter's element: its "value" as a number,
 // or the parameter's (snapped) default if the element has no "value" or there is no element.
@@ -88,84 +80,6 @@ std::string_view stateTextOf (const void* data, int sizeInBytes)
     const auto* text = static_cast<const char*> (data) + 8;
     return { text, strnlen (text, (size_t) numBytes) };
 }
-
-// Strict UTF-8 (RFC 3629): every sequence complete and in its shortest form, no surrogate, nothing
-// above U+10FFFF.
-bool isStrictUtf8 (std::string_view text)
-{
-    for (size_t i = 0; i < text.size();)
-    {
-        const auto lead = (unsigned char) text[i];
-        size_t extraBytes = 0;
-        juce::uint32 codePoint = 0, smallest = 0;
-
-        if (lead < 0x80)                { ++i; continue; }
-        if ((lead & 0xe0) == 0xc0)      { extraBytes = 1; codePoint = lead & 0x1fu; smallest = 0x80; }
-        else if ((lead & 0xf0) == 0xe0) { extraBytes = 2; codePoint = lead & 0x0fu; smallest = 0x800; }
-        else if ((lead & 0xf8) == 0xf0) { extraBytes = 3; codePoint = lead & 0x07u; smallest = 0x10000; }
-        else                            return false;
-
-        if (i + extraBytes >= text.size())
-            return false;
-
-        for (size_t k = 1; k <= extraBytes; ++k)
-        {
-            const auto next = (unsigned char) text[i + k];
-            if ((next & 0xc0) != 0x80)
-                return false;
-            codePoint = (codePoint << 6) | (next & 0x3fu);
-        }
-
-        if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
-            return false;
-
-        i += extraBytes + 1;
-    }
-
-    return true;
-}
-
-// True if no processing instruction ("<?") comes after the start of the root element. Inside an
-// element, one followed by text makes JUCE 7's parser loop for ever: it skips the instruction
-// while looking for the next tag, finds text, steps back to read the text from where it started
-// looking, meets the instruction's '<' and stops at once, and so on. Telling such an instruction
-// from a "<?" that JUCE reads safely (in a comment, a CDATA section or an attribute value) needs
-// JUCE's own reading of tags, quotes and comments to the letter, so the whole root is kept free
-// of them. Before the root (the declaration, further instructions, comments, white space) JUCE
-// skips them safely.
-bool hasNoProcessingInstructionInsideTheRoot (std::string_view text)
-{
-    const auto after = [text] (size_t from, std::string_view end)
-    {
-        const auto found = text.find (end, from);
-        return found == std::string_view::npos ? text.size() : found + end.size();
-    };
-
-    auto at = size_t { 0 };
-    for (;;)
-    {
-        at = std::min (text.find_first_not_of (" \t\r\n", at), text.size());
-        if (text.compare (at, 2, "<?") == 0)
-            at = after (at + 2, "?>");
-        else if (text.compare (at, 4, "<!--") == 0)
-            at = after (at + 4, "-->");
-        else
-            break;
-    }
-
-    return text.find ("<?", at) == std::string_view::npos;
-}
-
-// JUCE 7's XML parser trusts the text it is given, and some texts that no block of ours contains
-// make it fail badly: an invalid UTF-8 sequence (a byte 0xff, or a lead byte without its
-// continuation bytes) makes it read past the end of the text, an overlong UTF-8 form is read as one
-// character and written back as another, and a processing instruction followed by text inside an
-// element makes it loop for ever. Such a text is no XML document of ours (invalid UTF-8 is no XML
-// at all), so the block changes nothing, like any other that does not parse.
-bool parserCanReadSafely (std::string_view text)
-{
-    return isStrictUtf8 (text) && hasNoProcessingInstructionInsideTheRoot (text);
-}
 } // namespace
 
 void SavedState::startRawValuesUnsnapped (juce::AudioProcessorValueTreeState& parameters)
@@ -199,7 +113,7 @@ void SavedState::write (juce::AudioProcessorValueTreeState& parameters, juce::Me
 
 void SavedState::restore (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes)
 {
-    if (data == nullptr || ! parserCanReadSafely (stateTextOf (data, sizeInBytes)))
+    if (data == nullptr || ! XmlParseGuard::readsSafely (stateTextOf (data, sizeInBytes)))
         return;
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
@@ -212,7 +126,7 @@ void SavedState::replaceParameterTree (juce::AudioProcessorValueTreeState& param
 {
     // The whole restore, the values written back into the tree after JUCE has read it included, is
     // one step for the value-tree state's flush timer, which takes the same (recursive) lock.
-    const juce::ScopedLock lock (valueTreeLockOf (parameters));
+    const juce::ScopedLock lock (parameters.*memberOf (ValueTreeLock {}));
 
     keepFirstOfRepeatedProperties (newState);
 

@@ -28,7 +28,8 @@ export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 # The fuzzer: about 60 seconds from the seed corpus (a valid block and the restore table's
-# awkward blocks) into a fresh working corpus. A finding is written to build-asan/fuzz-findings/.
+# awkward blocks) into a fresh working corpus, with the XML pieces of its dictionary. A finding
+# is written to build-asan/fuzz-findings/.
 seeds=build-asan/tests/fuzz/seeds
 corpus=build-asan/fuzz-corpus
 findings=build-asan/fuzz-findings
@@ -36,6 +37,7 @@ build-asan/tests/fuzz/quorvell_fuzz_seeds "$seeds"
 rm -rf "$corpus" "$findings"
 mkdir -p "$corpus" "$findings"
 build-asan/tests/fuzz/quorvell_fuzz_state -max_total_time=60 -timeout=10 -print_final_stats=1 \
+    -dict=tests/fuzz/state.dict \
     -artifact_prefix="$findings/" "$corpus" "$seeds"
 
 ctest --test-dir build-asan -L sanitized --output-on-failure -j "$jobs"
