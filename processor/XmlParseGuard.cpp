@@ -245,7 +245,7 @@ private:
     {
         const auto quote = readNextChar();
 
-        while (! outOfData)
+        while (! outOfData && ! unsafe)
         {
             const auto c = readNextChar();
             if (c == quote)
@@ -314,7 +314,10 @@ private:
                 // text that is a read out of bounds, and over a wider character the walk would
                 // lose count.
                 if (peek() == 0 || ! isAscii (peek()))
+                {
                     unsafe = true;
+                    return {};
+                }
                 ++at;
             }
             else if (peek() >= '0' && peek() <= '9')

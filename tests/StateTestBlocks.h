@@ -222,6 +222,8 @@ inline std::vector<RestoreCase> restoreCases()
           makeBlock (document (root ("<P\"?> " + param ("drive", "7") + "<?pi x?> <!-- c -->text"))), true, {}, {} },
         { "an entity whose name is markup with an instruction and text",
           makeBlock (document (root (param ("drive", "7") + "&<x><?pi?>t</x>;"))), true, {}, {} },
+        { "a hexadecimal escape that runs to the end of the text (JUCE 7 would read past it)",
+          makeBlock (document ("<Quorvell>" + param ("drive", "7") + "<N v=\"&#x")), true, {}, {} },
         { "processing instructions before a child and before the end tag",
           makeBlock (document ("<Quorvell><?pi x?>\n" + param ("drive", "7") + "<?pi y?><!-- c --> <?pi z?></Quorvell>")),
           false, { { "drive", 7.0f } }, {} },
