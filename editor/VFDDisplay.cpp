@@ -71,6 +71,18 @@ namespace
 constexpr int rimCorner = 9; // the rim's corner radius: outside the corners the display is opaque
 }
 
+juce::RectangleList<int> VFDDisplay::opaqueArea() const
+{
+    juce::RectangleList<int> area;
+    const auto width = getWidth(), height = getHeight();
+    if (width > 2 * rimCorner && height > 2 * rimCorner)
+    {
+        area.add ({ rimCorner, 0, width - 2 * rimCorner, height });
+        area.add ({ 0, rimCorner, width - 1, height - 2 * rimCorner });
+    }
+    return area;
+}
+
 bool VFDDisplay::cornersShowOnlyGlass() const
 {
     // The rim's corners are drawn on the panel every time; only the glass and its edge may reach
@@ -102,11 +114,11 @@ void VFDDisplay::paintFromPicture (juce::Graphics& g, const DevicePixels& device
     if (! sameArea || ! (look == pictureLook))
     {
         // While audio plays only the meter and the scope move: the rest of the picture stays as
-        // it was last drawn whole, and only their rows are drawn again.
+        // it was last drawn whole, and only around them is it drawn again.
         if (sameArea && stillPicture.getBounds() == bounds && showSameText (stillLook, look))
         {
             updateGlow (look);
-            redrawMovingRows (device);
+            redrawMovingParts (device);
         }
         else
         {
@@ -161,62 +173,66 @@ void VFDDisplay::drawPicture (const DevicePixels& device, const Look& look)
         pictureArea = area;
     }
 
-    copyRows (glassCache, pictureView, bounds);
+    copyPixels (glassCache, pictureView, bounds);
     updateGlow (look);
     drawReadoutsInto (device, bounds);
 
     if (stillPicture.getBounds() != bounds)
         stillPicture = juce::Image (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), false, juce::SoftwareImageType());
-    copyRows (pictureView, stillPicture, bounds);
+    copyPixels (pictureView, stillPicture, bounds);
     stillLook = look;
 }
 
-void VFDDisplay::drawReadoutsInto (const DevicePixels& device, juce::Rectangle<int> rows)
+void VFDDisplay::drawReadoutsInto (const DevicePixels& device, juce::Rectangle<int> part)
 {
     // The readouts are drawn where the device has the display, through the device's own
     // transform: their edges then fall on the device's pixels to the last bit.
     juce::Graphics pictureGraphics (picture);
-    pictureGraphics.reduceClipRegion (rows + pictureArea.getPosition());
+    pictureGraphics.reduceClipRegion (part + pictureArea.getPosition());
     pictureGraphics.addTransform (device.deviceTransform());
     paintReadouts (pictureGraphics);
     paintEdge (pictureGraphics);
 }
 
-void VFDDisplay::copyRows (const juce::Image& from, juce::Image& to, juce::Rectangle<int> rows)
+void VFDDisplay::copyPixels (const juce::Image& from, juce::Image& to, juce::Rectangle<int> part)
 {
     const juce::Image::BitmapData source (from, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData dest (to, juce::Image::BitmapData::writeOnly);
-    for (int y = rows.getY(); y < rows.getBottom(); ++y)
-        std::memcpy (dest.getLinePointer (y), source.getLinePointer (y), (size_t) (rows.getWidth() * source.pixelStride));
+    for (int y = part.getY(); y < part.getBottom(); ++y)
+        std::memcpy (dest.getPixelPointer (part.getX(), y), source.getPixelPointer (part.getX(), y),
+                     (size_t) (part.getWidth() * source.pixelStride));
 }
 
-void VFDDisplay::redrawMovingRows (const DevicePixels& device)
+void VFDDisplay::redrawMovingParts (const DevicePixels& device)
 {
     // A changed lit pixel moves the glow up to the blur's radius away, and a scaled glow's
-    // interpolation reaches one pixel further. Whole rows of the picture are drawn again: the
-    // renderer treats the clip's top and bottom exactly, but pulls a shape's edges beyond the
-    // clip's sides onto them and starts each scaled row of the glow at the clip's left side, so
-    // only the picture's own sides give its pixels to the last bit. Both areas' rows are drawn
-    // on every change, since the rest comes from the picture last drawn whole.
+    // interpolation reaches one pixel further. The renderer treats the clip's top and bottom
+    // exactly; beyond its sides, where nothing the meter and scope areas hold reaches, a shape's
+    // edges are pulled onto them, which leaves the pixels inside as they were. A scaled glow's
+    // rows, though, start where the clip does, and only at a power-of-two scale does every pixel
+    // take its source position to the last bit wherever that is: at other scales whole rows are
+    // drawn again. Both areas are drawn on every change, since the rest comes from the picture
+    // last drawn whole.
     const auto reach = PhosphorGlow::radius + 1;
     const auto bounds = pictureView.getBounds();
     juce::RectangleList<int> moving;
     for (const auto& area : { meterArea(), scopeArea() })
     {
-        const auto top = (int) std::floor ((float) (area.getY() - reach) * device.scale);
-        const auto bottom = (int) std::ceil ((float) (area.getBottom() + reach) * device.scale);
-        moving.add (bounds.getIntersection ({ 0, top, bounds.getWidth(), bottom - top }));
+        auto part = device.imageAreaCovering (area.expanded (reach));
+        if (! device.scalesImagesExactly())
+            part = part.withX (0).withWidth (bounds.getWidth());
+        moving.add (part.getIntersection (bounds));
     }
 
     juce::RectangleList<int> still (bounds);
     still.subtract (moving);
-    for (const auto& rows : still)
-        copyRows (stillPicture, pictureView, rows);
+    for (const auto& part : still)
+        copyPixels (stillPicture, pictureView, part);
 
-    for (const auto& rows : moving)
+    for (const auto& part : moving)
     {
-        copyRows (glassCache, pictureView, rows);
-        drawReadoutsInto (device, rows);
+        copyPixels (glassCache, pictureView, part);
+        drawReadoutsInto (device, part);
     }
 }
 

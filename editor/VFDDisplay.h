@@ -19,6 +19,10 @@ public:
 
     void paint (juce::Graphics&) override;
 
+    // Where the display's paint leaves no trace of what lies beneath: all but the rim's rounded
+    // corners and its rightmost column, where the renderer stops the rim's fill a 256th short.
+    juce::RectangleList<int> opaqueArea() const;
+
     // Written by the editor.
     float rateHz = 26040.0f;
     float inputLevelDb = -120.0f;
@@ -93,9 +97,9 @@ private:
     void paintFromPicture (juce::Graphics&, const DevicePixels&);
     void drawPicture (const DevicePixels&, const Look&);
 
-    void drawReadoutsInto (const DevicePixels&, juce::Rectangle<int> pictureRows);
-    void redrawMovingRows (const DevicePixels&);
-    static void copyRows (const juce::Image& from, juce::Image& to, juce::Rectangle<int> rows);
+    void drawReadoutsInto (const DevicePixels&, juce::Rectangle<int> picturePart);
+    void redrawMovingParts (const DevicePixels&);
+    static void copyPixels (const juce::Image& from, juce::Image& to, juce::Rectangle<int> part);
 
     // Whether two looks differ at most in the meter and the scope, the only parts that move
     // while audio plays.
