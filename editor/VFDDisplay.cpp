@@ -71,18 +71,6 @@ namespace
 constexpr int rimCorner = 9; // the rim's corner radius: outside the corners the display is opaque
 }
 
-juce::RectangleList<int> VFDDisplay::opaqueArea() const
-{
-    juce::RectangleList<int> area;
-    const auto width = getWidth(), height = getHeight();
-    if (width > 2 * rimCorner && height > 2 * rimCorner)
-    {
-        area.add ({ rimCorner, 0, width - 2 * rimCorner, height });
-        area.add ({ 0, rimCorner, width - 1, height - 2 * rimCorner });
-    }
-    return area;
-}
-
 bool VFDDisplay::cornersShowOnlyGlass() const
 {
     // The rim's corners are drawn on the panel every time; only the glass and its edge may reach

@@ -19,10 +19,6 @@ public:
 
     void paint (juce::Graphics&) override;
 
-    // Where the display's paint leaves no trace of what lies beneath: all but the rim's rounded
-    // corners and its rightmost column, where the renderer stops the rim's fill a 256th short.
-    juce::RectangleList<int> opaqueArea() const;
-
     // Written by the editor.
     float rateHz = 26040.0f;
     float inputLevelDb = -120.0f;
@@ -127,7 +123,7 @@ private:
     juce::Image pictureView; // that area of it
     juce::Rectangle<int> pictureArea;
     Look pictureLook;       // what the picture shows
-    juce::Image stillPicture; // the picture as last drawn whole, from which all but the moving rows are taken
+    juce::Image stillPicture; // the picture as last drawn whole, from which all but the moving parts are taken
     Look stillLook;           // what it shows
     std::optional<DevicePixels> pictureScale; // the scale of the glass and the picture
 
