@@ -65,6 +65,17 @@ juce::Rectangle<int> DevicePixels::imageAreaExcluding (juce::Rectangle<int> area
     return juce::Rectangle<int> (x1, y1, x2 - x1, y2 - y1) - origin;
 }
 
+juce::Rectangle<int> DevicePixels::imageAreaCovering (juce::Rectangle<int> area) const
+{
+    return area.toFloat().transformedBy (imageTransform()).getSmallestIntegerContainer();
+}
+
+bool DevicePixels::scalesImagesExactly() const
+{
+    int exponent = 0;
+    return std::frexp (scale, &exponent) == 0.5f;
+}
+
 void DevicePixels::copy (juce::Graphics& g, const juce::Image& kept, juce::Rectangle<int> part) const
 {
     part = part.getIntersection (kept.getBounds());

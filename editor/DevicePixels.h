@@ -29,6 +29,14 @@ public:
     // it covers, and those an excluded rectangle removes.
     juce::Rectangle<int> imageAreaClippedTo (juce::Rectangle<int> area) const;
     juce::Rectangle<int> imageAreaExcluding (juce::Rectangle<int> area) const;
+    // The kept image's pixels that anything drawn inside a component rectangle may touch.
+    juce::Rectangle<int> imageAreaCovering (juce::Rectangle<int> area) const;
+
+    // Whether an image drawn scaled takes each device pixel's colour from the same source position
+    // wherever the renderer starts the pixel's row: the renderer steps along a row from its start
+    // in 256ths of a source pixel, which lands on the exact positions only when the scale's
+    // inverse and the positions are exact in binary, as at a power of two (1 included).
+    bool scalesImagesExactly() const;
 
     // Copies part of a kept image to where its pixels belong on the device, unchanged.
     void copy (juce::Graphics& g, const juce::Image& kept, juce::Rectangle<int> part) const;

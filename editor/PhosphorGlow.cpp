@@ -162,17 +162,33 @@ void PhosphorGlow::markBlocks (juce::Rectangle<int> area)
     }
 }
 
-void PhosphorGlow::drawGlow (juce::Graphics& g) const
+void PhosphorGlow::drawGlow (juce::Graphics& g)
 {
     g.setOpacity (0.75f);
 
     // Outside its region the blurred layer is transparent and leaves the display as it is. When
-    // the layer is scaled, its interpolation reaches a little past the region, so it goes whole.
+    // the layer is scaled, its interpolation reaches one pixel past the region. Under a clip, the
+    // renderer starts rows where the clip does, which gives every pixel its exact source position
+    // only at a power-of-two scale, and pulls the layer's right side onto the clip's, which lies
+    // where the layer is transparent; at other scales the layer goes whole.
     const auto device = DevicePixels::of (g);
     if (device && device->scale == 1.0f)
+    {
         drawParts (g, blurred, blurredRegion);
+    }
+    else if (device && device->scalesImagesExactly())
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+        reachedRegion.clear();
+        for (const auto& part : blurredRegion)
+            reachedRegion.add (part.expanded (1));
+        if (g.reduceClipRegion (reachedRegion))
+            g.drawImageAt (blurred, 0, 0);
+    }
     else
+    {
         g.drawImageAt (blurred, 0, 0);
+    }
 
     g.setOpacity (1.0f);
 }

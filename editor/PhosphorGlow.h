@@ -32,7 +32,7 @@ public:
                         const std::function<void (juce::Graphics&)>& drawLit);
 
     // The blurred layer at 75% opacity, at (0, 0).
-    void drawGlow (juce::Graphics&) const;
+    void drawGlow (juce::Graphics&);
 
     // Writes every pixel of dest (ARGB, source's size) with the blur of source (ARGB).
     void blur (const juce::Image& source, juce::Image& dest);
@@ -52,6 +52,7 @@ private:
 
     juce::Image lit, blurred, window;
     juce::RectangleList<int> blurredRegion;
+    juce::RectangleList<int> reachedRegion; // that region and the pixel beyond it that a scaled layer's interpolation reaches
 
     // Per row and block of columns: whether it holds a non-zero blurred pixel (image columns), a
     // horizontal or vertical sum (columns of the working rows).

@@ -31,28 +31,35 @@ void VFDDisplay::paint (juce::Graphics& g)
 void VFDDisplay::paintLayers (juce::Graphics& g)
 {
     paintGlassLayers (g);
-    paintReadouts (g, currentLook());
+    updateGlow (currentLook());
+    paintReadouts (g);
     paintEdge (g);
 }
 
-void VFDDisplay::paintReadouts (juce::Graphics& g, const Look& look)
+void VFDDisplay::updateGlow (const Look& look)
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    // While audio plays, only the meter and the scope move from one paint to the next, so the
+    // glow is drawn and blurred again only around them.
+    const auto drawLit = [this] (juce::Graphics& litGraphics) { drawBright (litGraphics); };
+    juce::RectangleList<int> changed;
+    if (litChangedOnlyIn (litDrawnFrom, look, changed))
+        glow.renderChanged (getWidth(), getHeight(), changed, drawLit);
+    else
+        glow.render (getWidth(), getHeight(), drawLit);
+    litDrawnFrom = look;
+}
+
+void VFDDisplay::paintReadouts (juce::Graphics& g)
 {
     // Ghost pass: what is off stays faintly visible through the glass.
     drawDigitsPass (g, false, MP::phosphorGhost);
     drawMeterPass (g, false);
 
     if (getWidth() > 0 && getHeight() > 0)
-    {
-        // While audio plays, only the meter and the scope move from one paint to the next, so
-        // the glow is drawn and blurred again only around them.
-        const auto drawLit = [this] (juce::Graphics& litGraphics) { drawBright (litGraphics); };
-        juce::RectangleList<int> changed;
-        if (litChangedOnlyIn (look, changed))
-            glow.renderChanged (getWidth(), getHeight(), changed, drawLit);
-        else
-            glow.render (getWidth(), getHeight(), drawLit);
         glow.drawGlow (g);
-    }
 
     // Sharp pass, drawn again rather than copied from the glow's lit layer, whose shapes lie on
     // the component's pixels, not the device's.
@@ -85,14 +92,26 @@ void VFDDisplay::paintFromPicture (juce::Graphics& g, const DevicePixels& device
         glassCache = {};
         picture = {};
         pictureView = {};
+        stillPicture = {};
         pictureScale = device;
     }
 
     const auto look = currentLook();
     const auto bounds = device.imageBounds (getWidth(), getHeight());
-    if (! pictureView.isValid() || pictureArea != bounds + device.originPixel() || ! (look == pictureLook))
+    const auto sameArea = pictureView.isValid() && pictureArea == bounds + device.originPixel();
+    if (! sameArea || ! (look == pictureLook))
     {
-        drawPicture (device, look);
+        // While audio plays only the meter and the scope move: the rest of the picture stays as
+        // it was last drawn whole, and only around them is it drawn again.
+        if (sameArea && stillPicture.getBounds() == bounds && showSameText (stillLook, look))
+        {
+            updateGlow (look);
+            redrawMovingParts (device);
+        }
+        else
+        {
+            drawPicture (device, look);
+        }
         pictureLook = look;
     }
 
@@ -133,8 +152,6 @@ void VFDDisplay::drawPicture (const DevicePixels& device, const Look& look)
         paintGlassLayers (glassGraphics);
     }
 
-    // The readouts are drawn where the device has the display, through the device's own
-    // transform: their edges then fall on the device's pixels to the last bit.
     const auto area = bounds + device.originPixel();
     if (picture.getWidth() < area.getRight() || picture.getHeight() < area.getBottom())
         picture = juce::Image (juce::Image::ARGB, area.getRight(), area.getBottom(), false, juce::SoftwareImageType());
@@ -144,18 +161,67 @@ void VFDDisplay::drawPicture (const DevicePixels& device, const Look& look)
         pictureArea = area;
     }
 
+    copyPixels (glassCache, pictureView, bounds);
+    updateGlow (look);
+    drawReadoutsInto (device, bounds);
+
+    if (stillPicture.getBounds() != bounds)
+        stillPicture = juce::Image (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), false, juce::SoftwareImageType());
+    copyPixels (pictureView, stillPicture, bounds);
+    stillLook = look;
+}
+
+void VFDDisplay::drawReadoutsInto (const DevicePixels& device, juce::Rectangle<int> part)
+{
+    // The readouts are drawn where the device has the display, through the device's own
+    // transform: their edges then fall on the device's pixels to the last bit.
+    juce::Graphics pictureGraphics (picture);
+    pictureGraphics.reduceClipRegion (part + pictureArea.getPosition());
+    pictureGraphics.addTransform (device.deviceTransform());
+    paintReadouts (pictureGraphics);
+    paintEdge (pictureGraphics);
+}
+
+void VFDDisplay::copyPixels (const juce::Image& from, juce::Image& to, juce::Rectangle<int> part)
+{
+    const juce::Image::BitmapData source (from, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData dest (to, juce::Image::BitmapData::writeOnly);
+    for (int y = part.getY(); y < part.getBottom(); ++y)
+        std::memcpy (dest.getPixelPointer (part.getX(), y), source.getPixelPointer (part.getX(), y),
+                     (size_t) (part.getWidth() * source.pixelStride));
+}
+
+void VFDDisplay::redrawMovingParts (const DevicePixels& device)
+{
+    // A changed lit pixel moves the glow up to the blur's radius away, and a scaled glow's
+    // interpolation reaches one pixel further. The renderer treats the clip's top and bottom
+    // exactly; beyond its sides, where nothing the meter and scope areas hold reaches, a shape's
+    // edges are pulled onto them, which leaves the pixels inside as they were. A scaled glow's
+    // rows, though, start where the clip does, and only at a power-of-two scale does every pixel
+    // take its source position to the last bit wherever that is: at other scales whole rows are
+    // drawn again. Both areas are drawn on every change, since the rest comes from the picture
+    // last drawn whole.
+    const auto reach = PhosphorGlow::radius + 1;
+    const auto bounds = pictureView.getBounds();
+    juce::RectangleList<int> moving;
+    for (const auto& area : { meterArea(), scopeArea() })
     {
-        const juce::Image::BitmapData from (glassCache, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData to (pictureView, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < bounds.getHeight(); ++y)
-            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (bounds.getWidth() * from.pixelStride));
+        auto part = device.imageAreaCovering (area.expanded (reach));
+        if (! device.scalesImagesExactly())
+            part = part.withX (0).withWidth (bounds.getWidth());
+        moving.add (part.getIntersection (bounds));
     }
 
-    juce::Graphics pictureGraphics (picture);
-    pictureGraphics.reduceClipRegion (area);
-    pictureGraphics.addTransform (device.deviceTransform());
-    paintReadouts (pictureGraphics, look);
-    paintEdge (pictureGraphics);
+    juce::RectangleList<int> still (bounds);
+    still.subtract (moving);
+    for (const auto& part : still)
+        copyPixels (stillPicture, pictureView, part);
+
+    for (const auto& part : moving)
+    {
+        copyPixels (glassCache, pictureView, part);
+        drawReadoutsInto (device, part);
+    }
 }
 
 juce::Rectangle<float> VFDDisplay::glassArea() const { return getLocalBounds().toFloat().reduced (4.0f); }
@@ -307,26 +373,37 @@ bool VFDDisplay::Look::operator== (const Look& other) const
            && std::memcmp (scope, other.scope, sizeof (scope)) == 0;
 }
 
-bool VFDDisplay::litChangedOnlyIn (const Look& now, juce::RectangleList<int>& changed)
+bool VFDDisplay::showSameText (const Look& a, const Look& b)
 {
-    const auto previous = litDrawnFrom;
-    litDrawnFrom = now;
+    return a.bounds == b.bounds && a.rate == b.rate && a.bits == b.bits && a.regular == b.regular && a.bold == b.bold;
+}
 
-    if (now.bounds != previous.bounds || now.rate != previous.rate || now.bits != previous.bits
-        || now.regular != previous.regular || now.bold != previous.bold)
+// Everything the meter and the scope light stays inside their areas: the scope's trace and dots
+// keep clear of its edges by more than the stroke's and dots' half widths.
+juce::Rectangle<int> VFDDisplay::meterArea() const
+{
+    return juce::Rectangle<float> (meterX, meterY, meterW, meterH).getSmallestIntegerContainer().expanded (1);
+}
+
+juce::Rectangle<int> VFDDisplay::scopeArea() const
+{
+    return juce::Rectangle<float> ({ scopeX, scopeY }, { scopeX + scopeW, scopeY + scopeH }) // scopeW < 0 when narrow
+        .getSmallestIntegerContainer()
+        .expanded (3);
+}
+
+bool VFDDisplay::litChangedOnlyIn (const Look& previous, const Look& now, juce::RectangleList<int>& changed) const
+{
+    if (! showSameText (previous, now))
         return false;
 
-    // Everything the meter and the scope light stays inside their areas: the scope's trace and
-    // dots keep clear of its edges by more than the stroke's and dots' half widths.
     if (now.litBars != previous.litBars)
-        changed.add (juce::Rectangle<float> (meterX, meterY, meterW, meterH).getSmallestIntegerContainer().expanded (1));
+        changed.add (meterArea());
 
     // Compared bit for bit, as the dots compare the stored values.
     if (now.scopeCount != previous.scopeCount
         || std::memcmp (now.scope, previous.scope, sizeof (float) * (size_t) juce::jmax (0, now.scopeCount)) != 0)
-        changed.add (juce::Rectangle<float> ({ scopeX, scopeY }, { scopeX + scopeW, scopeY + scopeH }) // scopeW < 0 when narrow
-                         .getSmallestIntegerContainer()
-                         .expanded (3));
+        changed.add (scopeArea());
 
     return true;
 }

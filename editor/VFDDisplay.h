@@ -83,8 +83,9 @@ private:
 
     // Every layer drawn in turn, straight through g.
     void paintLayers (juce::Graphics&);
-    // The ghost pass, the glow and the sharp pass of what the look shows.
-    void paintReadouts (juce::Graphics&, const Look&);
+    // Brings the glow up to what the look shows; then the ghost pass, the glow and the sharp pass.
+    void updateGlow (const Look&);
+    void paintReadouts (juce::Graphics&);
 
     // Through a context where a picture at the device's scale stands in for drawing: the
     // display as it was last drawn, drawn again only when what it shows has changed.
@@ -92,9 +93,18 @@ private:
     void paintFromPicture (juce::Graphics&, const DevicePixels&);
     void drawPicture (const DevicePixels&, const Look&);
 
-    // Where what is lit changed since the last glow was rendered; everything when a value that
-    // moves the legends or digits changed. Remembers the values for the next paint.
-    bool litChangedOnlyIn (const Look& now, juce::RectangleList<int>& changed);
+    void drawReadoutsInto (const DevicePixels&, juce::Rectangle<int> picturePart);
+    void redrawMovingParts (const DevicePixels&);
+    static void copyPixels (const juce::Image& from, juce::Image& to, juce::Rectangle<int> part);
+
+    // Whether two looks differ at most in the meter and the scope, the only parts that move
+    // while audio plays.
+    static bool showSameText (const Look&, const Look&);
+    juce::Rectangle<int> meterArea() const;
+    juce::Rectangle<int> scopeArea() const;
+    // Where what is lit differs between two looks, or false when a value that moves the legends
+    // or digits differs (then everything may have).
+    bool litChangedOnlyIn (const Look& before, const Look& now, juce::RectangleList<int>& changed) const;
 
     PhosphorGlow glow;
     Look litDrawnFrom; // what the glow's lit image was last drawn from
@@ -113,6 +123,8 @@ private:
     juce::Image pictureView; // that area of it
     juce::Rectangle<int> pictureArea;
     Look pictureLook;       // what the picture shows
+    juce::Image stillPicture; // the picture as last drawn whole, from which all but the moving parts are taken
+    Look stillLook;           // what it shows
     std::optional<DevicePixels> pictureScale; // the scale of the glass and the picture
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VFDDisplay)

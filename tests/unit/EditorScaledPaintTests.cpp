@@ -117,3 +117,57 @@ TEST (EditorScaledPaint, TransformsThatNoKeptImageFitsDrawLiterally)
         EXPECT_LE (editortest::largestDifference (built, reference, built.getBounds()), 1) << device.toString();
     }
 }
+
+TEST (EditorScaledPaint, TicksThatMoveOnlyTheMeterOrTheScopeGiveThePixelsOfAWholePaint)
+{
+    // While audio plays the kept display is drawn again only around the meter and the scope, the
+    // rest coming from its last whole paint. After every tick, whichever of the two moved and
+    // whatever moved before, the window must show exactly what an editor that has kept nothing
+    // yet paints.
+    struct Step
+    {
+        const char* what;
+        float levelDb;
+        int scopePhase;
+    };
+    const Step steps[] = {
+        { "scope only", -20.0f, 1 },        { "level only, one bar more", -16.0f, 1 }, { "both", -40.0f, 2 },
+        { "scope only again", -40.0f, 9 },  { "level only, every bar", 0.0f, 9 },       { "nothing", 0.0f, 9 },
+        { "no bar, flat scope", -120.0f, -1 }, { "both again", -30.0f, 4 },
+    };
+    const auto publish = [] (editortest::OpenEditor& open, float levelDb, int scopePhase)
+    {
+        open.processor.inputLevelDb.store (levelDb);
+        for (int i = 0; i < QuorvellProcessor::scopeSize; ++i)
+            open.processor.scopeRing[(size_t) i].store (
+                scopePhase < 0 ? 0.0f : std::round (std::sin ((float) (i + scopePhase) * 0.3f) * 4.0f) / 4.0f);
+    };
+
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+    {
+        editortest::OpenEditor open;
+        publish (open, -20.0f, 0);
+        A::refresh (open.editor);
+        auto screen = blankScreen (scale);
+        editortest::repaintScaled (screen, open.editor, scale, wholeWindow);
+
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (juce::String (step.what) + " at scale " + juce::String (scale));
+            publish (open, step.levelDb, step.scopePhase);
+            open.recorder->areas.clear();
+            A::refresh (open.editor);
+            juce::RectangleList<int> region;
+            for (const auto& area : open.recorder->areas)
+                region.add (area);
+            editortest::repaintScaled (screen, open.editor, scale, region);
+
+            QuorvellEditor fresh (open.processor);
+            A::stopTimer (fresh);
+            A::refresh (fresh);
+            auto freshScreen = blankScreen (scale);
+            editortest::repaintScaled (freshScreen, fresh, scale, wholeWindow);
+            EXPECT_EQ (editortest::countDifferentPixels (screen, freshScreen, freshScreen.getBounds()), 0);
+        }
+    }
+}
