@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -22,16 +23,17 @@ using A = QuorvellEditorTestAccess;
 using Clock = std::chrono::steady_clock;
 
 constexpr double ticksPerSecond = 1000.0 / 33.0;
-constexpr int ticksPerRun = 300;
-constexpr int runs = 5;
+constexpr int ticksPerRun = 60;
+constexpr int runs = 15;
 
 // The editor as the tests open it (the benchmark ticks it), with a device image to draw into at
-// a display scale, as a window on a screen of that scale.
+// a display scale, as a window on a screen of that scale. JUCE renders a window on Linux (X11 with
+// shared memory) into ARGB images and on Windows into RGB ones.
 struct OpenEditor : editortest::OpenEditor
 {
-    explicit OpenEditor (float displayScale)
+    OpenEditor (float displayScale, juce::Image::PixelFormat format)
         : scale (displayScale),
-          screen (juce::Image::ARGB, juce::roundToInt (1140 * displayScale), juce::roundToInt (384 * displayScale), true)
+          screen (format, juce::roundToInt (1140 * displayScale), juce::roundToInt (384 * displayScale), true)
     {
     }
 
@@ -46,6 +48,7 @@ struct OpenEditor : editortest::OpenEditor
 
     float scale;
     juce::Image screen;
+    int tick = 0;
 };
 
 juce::RectangleList<int> repaintedRegion (const OpenEditor& open)
@@ -78,30 +81,42 @@ enum class Audio
 };
 
 // The literal paint takes tens of milliseconds a tick; fewer of its ticks give a steady figure.
-constexpr int literalTicksPerRun = 40;
+constexpr int literalTicksPerRun = 8;
 
-template <typename Paint>
-double secondsPerTick (OpenEditor& open, Paint&& paint, Audio audio, bool switchModeEveryTick, int ticks = ticksPerRun)
+struct Measured
 {
-    std::vector<double> perRun;
-    int tick = 0;
-    for (int run = 0; run < runs; ++run)
-    {
-        const auto start = Clock::now();
-        for (int i = 0; i < ticks; ++i, ++tick)
-        {
-            if (audio == Audio::plays)
-                open.audioPublishes (tick);
-            if (switchModeEveryTick)
-                open.setMode ((float) (tick % 2));
+    OpenEditor* open;
+    void (*paint) (OpenEditor&);
+    int ticks;
+    double best = 1.0e9;
+};
 
-            open.recorder->areas.clear();
-            A::refresh (open.editor);
-            paint (open);
+// Runs of the editors in turn, each keeping its fastest run: editors measured side by side see
+// the same machine, so their ratios hold even when the machine's speed drifts between runs.
+void measureInTurn (std::vector<Measured>& measured, Audio audio, bool switchModeEveryTick)
+{
+    for (int run = 0; run <= runs; ++run) // the first run of each pays for one-off set-up and is not kept
+    {
+        for (auto& m : measured)
+        {
+            auto& open = *m.open;
+            const auto start = Clock::now();
+            for (int i = 0; i < m.ticks; ++i, ++open.tick)
+            {
+                if (audio == Audio::plays)
+                    open.audioPublishes (open.tick);
+                if (switchModeEveryTick)
+                    open.setMode ((float) (open.tick % 2));
+
+                open.recorder->areas.clear();
+                A::refresh (open.editor);
+                m.paint (open);
+            }
+            const auto seconds = std::chrono::duration<double> (Clock::now() - start).count() / m.ticks;
+            if (run > 0)
+                m.best = std::min (m.best, seconds);
         }
-        perRun.push_back (std::chrono::duration<double> (Clock::now() - start).count() / ticks);
     }
-    return *std::min_element (perRun.begin(), perRun.end());
 }
 
 double share (double seconds) { return 100.0 * seconds * ticksPerSecond; }
@@ -111,24 +126,36 @@ void printTick (const char* what, double seconds)
     std::printf ("  %-10s %8.3f ms per tick, %6.2f %% of one core at 30 ticks/s\n", what, seconds * 1000.0, share (seconds));
 }
 
-// Returns the built tick's time.
-double report (float scale, Audio audio, bool switchModeEveryTick, bool withLiteral)
+const float scales[] = { 1.0f, 1.5f, 2.0f };
+
+void reportScales (juce::Image::PixelFormat format, Audio audio, bool withLiteral)
 {
-    OpenEditor built (scale), literal (scale);
-
-    // One run of each first, so neither side pays for one-off set-up inside the timing.
-    secondsPerTick (built, paintAsBuilt, audio, switchModeEveryTick);
-    const auto builtSeconds = secondsPerTick (built, paintAsBuilt, audio, switchModeEveryTick);
-    printTick ("as built:", builtSeconds);
-
-    if (withLiteral)
+    std::vector<std::unique_ptr<OpenEditor>> editors;
+    std::vector<Measured> built, literal;
+    for (const auto scale : scales)
     {
-        secondsPerTick (literal, paintLiterally, audio, switchModeEveryTick, literalTicksPerRun);
-        const auto literalSeconds = secondsPerTick (literal, paintLiterally, audio, switchModeEveryTick, literalTicksPerRun);
-        printTick ("literal:", literalSeconds);
-        std::printf ("  ratio:      literal / as built = %.1f x\n", literalSeconds / builtSeconds);
+        editors.push_back (std::make_unique<OpenEditor> (scale, format));
+        built.push_back ({ editors.back().get(), paintAsBuilt, ticksPerRun });
+        editors.push_back (std::make_unique<OpenEditor> (scale, format));
+        literal.push_back ({ editors.back().get(), paintLiterally, literalTicksPerRun });
     }
-    return builtSeconds;
+
+    measureInTurn (built, audio, false);
+    if (withLiteral)
+        measureInTurn (literal, audio, false);
+
+    for (size_t i = 0; i < built.size(); ++i)
+    {
+        std::printf ("scale %.1f\n", scales[i]);
+        printTick ("as built:", built[i].best);
+        if (withLiteral)
+        {
+            printTick ("literal:", literal[i].best);
+            std::printf ("  ratio:      literal / as built = %.1f x\n", literal[i].best / built[i].best);
+        }
+        if (i > 0)
+            std::printf ("  as built at this scale / as built at scale 1 = %.2f x\n", built[i].best / built[0].best);
+    }
 }
 } // namespace
 
@@ -137,29 +164,29 @@ int main()
     juce::ScopedJuceInitialiser_GUI juce;
 
     std::printf ("Editor refresh tick (refresh + repaints drawn into a device image at the display scale), best of %d runs "
-                 "of %d ticks (%d for the literal paint)\n",
+                 "of %d ticks (%d for the literal paint), the scales' runs taken in turn\n",
                  runs, ticksPerRun, literalTicksPerRun);
 
-    double steadyAtOne = 0.0;
-    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+    std::printf ("\nARGB device (Linux), steady while audio plays: the display repaints every tick\n");
+    reportScales (juce::Image::ARGB, Audio::plays, true);
+    std::printf ("\nARGB device, at rest (nothing changes; the display still repaints every tick)\n");
+    reportScales (juce::Image::ARGB, Audio::rests, false);
+
+    std::printf ("\nRGB device (Windows), steady while audio plays\n");
+    reportScales (juce::Image::RGB, Audio::plays, false);
+    std::printf ("\nRGB device, at rest\n");
+    reportScales (juce::Image::RGB, Audio::rests, false);
+
+    std::printf ("\nARGB device, scale 1.0, mode switched elsewhere every tick: the buttons repaint as well\n");
     {
-        std::printf ("scale %.1f, steady while audio plays: the display repaints every tick\n", scale);
-        const auto seconds = report (scale, Audio::plays, false, true);
-        if (scale == 1.0f)
-            steadyAtOne = seconds;
-        else
-            std::printf ("  as built at this scale / as built at scale 1 = %.2f x\n", seconds / steadyAtOne);
+        OpenEditor builtEditor (1.0f, juce::Image::ARGB), literalEditor (1.0f, juce::Image::ARGB);
+        std::vector<Measured> both { { &builtEditor, paintAsBuilt, ticksPerRun }, { &literalEditor, paintLiterally, literalTicksPerRun } };
+        measureInTurn (both, Audio::plays, true);
+        printTick ("as built:", both[0].best);
+        printTick ("literal:", both[1].best);
+        std::printf ("  ratio:      literal / as built = %.1f x\n", both[1].best / both[0].best);
     }
 
-    for (const auto scale : { 1.0f, 1.5f, 2.0f })
-    {
-        std::printf ("scale %.1f, at rest (nothing changes; the display still repaints every tick)\n", scale);
-        report (scale, Audio::rests, false, false);
-    }
-
-    std::printf ("scale 1.0, mode switched elsewhere every tick: the buttons repaint as well\n");
-    report (1.0f, Audio::plays, true, true);
-
-    std::printf ("goals: steady tick under 5 %% of one core; at scale 2 at most 2.5 x the scale-1 tick; at rest under 0.5 %%\n");
+    std::printf ("\ngoals: steady tick under 5 %% of one core; at scale 2 at most 2.5 x the scale-1 tick; at rest under 0.5 %%\n");
     return 0;
 }

@@ -1,30 +1,67 @@
 #include "editor/DevicePixels.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
-// JUCE 7 keeps the software renderer's transform to itself; a pointer to the member that holds
-// its saved states reads it without touching the renderer.
-struct SoftwareRendererTransform : juce::LowLevelGraphicsSoftwareRenderer
+using RendererState = juce::RenderingHelpers::SoftwareRendererSavedState;
+using RectangleListClip = juce::RenderingHelpers::ClipRegions<RendererState>::RectangleListRegion;
+
+// JUCE 7 keeps the software renderer's state to itself; a pointer to the member that holds its
+// saved states reads the current one (its transform, clip and image) without touching the renderer.
+struct SoftwareRendererState : juce::LowLevelGraphicsSoftwareRenderer
 {
-    static juce::AffineTransform of (juce::LowLevelGraphicsSoftwareRenderer& renderer)
+    static RendererState* of (juce::Graphics& g)
     {
-        auto states = &SoftwareRendererTransform::stack;
-        return (renderer.*states)->transform.getTransform();
+        auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+        if (renderer == nullptr)
+            return nullptr;
+        auto states = &SoftwareRendererState::stack;
+        return (renderer->*states).operator->();
     }
 };
 
 bool isWhole (float value) { return std::abs (value - std::round (value)) < 1.0e-3f; }
+
+template <typename To, typename From>
+void convertRow (juce::uint8* to, int toStride, const juce::uint8* from, int fromStride, int width)
+{
+    for (int x = 0; x < width; ++x, to += toStride, from += fromStride)
+        reinterpret_cast<To*> (to)->set (*reinterpret_cast<const From*> (from));
+}
+
+// One row of opaque pixels; a copy where the layouts match.
+void copyRow (const juce::Image::BitmapData& to, juce::Point<int> toPixel, const juce::Image::BitmapData& from,
+              juce::Point<int> fromPixel, int width)
+{
+    auto* dest = to.getPixelPointer (toPixel.x, toPixel.y);
+    const auto* source = from.getPixelPointer (fromPixel.x, fromPixel.y);
+
+    if (to.pixelFormat == from.pixelFormat && to.pixelStride == from.pixelStride)
+        std::memcpy (dest, source, (size_t) (width * from.pixelStride));
+    else if (to.pixelFormat == juce::Image::ARGB)
+        convertRow<juce::PixelARGB, juce::PixelRGB> (dest, to.pixelStride, source, from.pixelStride, width);
+    else if (from.pixelFormat == juce::Image::ARGB)
+        convertRow<juce::PixelRGB, juce::PixelARGB> (dest, to.pixelStride, source, from.pixelStride, width);
+    else
+        convertRow<juce::PixelRGB, juce::PixelRGB> (dest, to.pixelStride, source, from.pixelStride, width); // 32-bit RGB
+}
 } // namespace
 
 std::optional<DevicePixels> DevicePixels::of (juce::Graphics& g)
 {
-    auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
-    if (renderer == nullptr)
+    const auto* state = SoftwareRendererState::of (g);
+    if (state == nullptr)
         return std::nullopt;
 
-    const auto t = SoftwareRendererTransform::of (*renderer);
+    // Through a clip to a path, the renderer gives shapes edges of their own.
+    const auto format = state->image.getFormat();
+    if ((format != juce::Image::ARGB && format != juce::Image::RGB)
+        || (state->clip != nullptr && dynamic_cast<RectangleListClip*> (state->clip.get()) == nullptr))
+        return std::nullopt;
+
+    const auto t = state->transform.getTransform();
     if (t.mat01 != 0.0f || t.mat10 != 0.0f || t.mat00 <= 0.0f || t.mat00 != t.mat11
         || ! isWhole (t.mat02) || ! isWhole (t.mat12))
         return std::nullopt;
@@ -33,7 +70,16 @@ std::optional<DevicePixels> DevicePixels::of (juce::Graphics& g)
     pixels.scale = t.mat00;
     pixels.device = t;
     pixels.origin = { (int) std::round (t.mat02), (int) std::round (t.mat12) };
+    pixels.format = format;
     return pixels;
+}
+
+void DevicePixels::copyPixels (const juce::Image& from, juce::Point<int> fromPosition, juce::Image& to, juce::Rectangle<int> toPart)
+{
+    const juce::Image::BitmapData source (from, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData dest (to, juce::Image::BitmapData::readWrite);
+    for (int y = 0; y < toPart.getHeight(); ++y)
+        copyRow (dest, toPart.getPosition() + juce::Point<int> (0, y), source, fromPosition + juce::Point<int> (0, y), toPart.getWidth());
 }
 
 bool DevicePixels::coversWholePixels (int width, int height) const
@@ -82,6 +128,25 @@ void DevicePixels::copy (juce::Graphics& g, const juce::Image& kept, juce::Recta
     if (part.isEmpty())
         return;
 
+    auto* state = SoftwareRendererState::of (g);
+    jassert (state != nullptr && state->transform.getTransform() == device);
+    if (state == nullptr || state->clip == nullptr)
+        return;
+
+    if (auto* clip = dynamic_cast<RectangleListClip*> (state->clip.get()))
+    {
+        const auto onDevice = part + origin;
+        const juce::Image::BitmapData source (kept, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData dest (state->image, juce::Image::BitmapData::readWrite);
+        for (const auto& visible : clip->clip)
+        {
+            const auto area = visible.getIntersection (onDevice).getIntersection (state->image.getBounds());
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                copyRow (dest, { area.getX(), y }, source, juce::Point<int> (area.getX(), y) - origin, area.getWidth());
+        }
+        return;
+    }
+
     const juce::Graphics::ScopedSaveState saved (g);
     g.setOpacity (1.0f);
 
@@ -96,4 +161,19 @@ void DevicePixels::copy (juce::Graphics& g, const juce::Image& kept, juce::Recta
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.drawImageTransformed (part == kept.getBounds() ? kept : kept.getClippedImage (part),
                             juce::AffineTransform::translation (part.getPosition().toFloat()).scaled (1.0f / scale));
+}
+
+void DevicePixels::copyAsOpaque (const juce::Image& from, juce::Point<int> fromPosition, juce::Image& to, juce::Rectangle<int> toPart)
+{
+    copyPixels (from, fromPosition, to, toPart);
+    if (to.getFormat() != juce::Image::ARGB)
+        return;
+
+    const juce::Image::BitmapData dest (to, juce::Image::BitmapData::readWrite);
+    for (int y = toPart.getY(); y < toPart.getBottom(); ++y)
+    {
+        auto* row = reinterpret_cast<juce::PixelARGB*> (dest.getPixelPointer (toPart.getX(), y));
+        for (int x = 0; x < toPart.getWidth(); ++x)
+            row[x].setAlpha (0xff);
+    }
 }

@@ -38,11 +38,25 @@ public:
     // inverse and the positions are exact in binary, as at a power of two (1 included).
     bool scalesImagesExactly() const;
 
-    // Copies part of a kept image to where its pixels belong on the device, unchanged.
+    // Copies part of a kept image to where its pixels belong on the device, unchanged: g must be
+    // as it was when this mapping was read, and the part's pixels opaque, as then a copy gives
+    // what the renderer's blend would. Where the clip is a list of rectangles, as when a window
+    // repaints, the rows go straight into the device's pixels; the renderer would walk every
+    // pixel of them through its blend.
     void copy (juce::Graphics& g, const juce::Image& kept, juce::Rectangle<int> part) const;
 
-    // Pictures kept for one mapping serve another with the same scale.
-    bool sameScaleAs (const DevicePixels& other) const { return scale == other.scale; }
+    // The device's pixel format, in which kept images are made so that copies move whole rows.
+    juce::Image::PixelFormat keptFormat() const { return format; }
+
+    // Pictures kept for one mapping serve another with the same scale and pixel format.
+    bool keepsPicturesFor (const DevicePixels& other) const { return scale == other.scale && format == other.format; }
+
+    // Copies pixels between images of the same format, or opaque pixels between RGB and ARGB.
+    static void copyPixels (const juce::Image& from, juce::Point<int> fromPosition, juce::Image& to, juce::Rectangle<int> toPart);
+    // Copies pixels as a device without alpha would take them, with their colour and full alpha:
+    // where a picture is opaque but for a faint edge, such a device's copy is within a step of
+    // its blend onto what lies below.
+    static void copyAsOpaque (const juce::Image& from, juce::Point<int> fromPosition, juce::Image& to, juce::Rectangle<int> toPart);
 
     // The whole transform, and the device pixel of the component's origin. A shape lands on the
     // same pixels as on the device (to the last bit of its edges) only when drawn through the very
@@ -55,4 +69,5 @@ public:
 private:
     juce::AffineTransform device;  // component to device
     juce::Point<int> origin;       // the device pixel of the component's origin
+    juce::Image::PixelFormat format = juce::Image::ARGB;
 };

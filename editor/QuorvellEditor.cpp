@@ -263,7 +263,7 @@ void QuorvellEditor::paint (juce::Graphics& g)
 const juce::Image& QuorvellEditor::panelImageFor (bool spLit, const DevicePixels& device)
 {
     // One scale is kept: a window moved to a screen of another scale draws both looks again.
-    if (! panelScale || ! panelScale->sameScaleAs (device))
+    if (! panelScale || ! panelScale->keepsPicturesFor (device))
     {
         panelWithSPLit = {};
         panelWithS950Lit = {};
@@ -275,8 +275,8 @@ const juce::Image& QuorvellEditor::panelImageFor (bool spLit, const DevicePixels
 
     if (! cached.isValid() || cached.getBounds() != bounds)
     {
-        // The panel is opaque everywhere, so it is kept without alpha and copied, not blended.
-        cached = juce::Image (juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), true, juce::SoftwareImageType());
+        // The panel is opaque everywhere, so it is copied, not blended, in the device's format.
+        cached = juce::Image (device.keptFormat(), bounds.getWidth(), bounds.getHeight(), true, juce::SoftwareImageType());
         juce::Graphics cg (cached);
         cg.addTransform (device.imageTransform());
 

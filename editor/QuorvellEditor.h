@@ -87,7 +87,7 @@ private:
     juce::Image scaledLogo;
     juce::Image panelWithSPLit;
     juce::Image panelWithS950Lit;
-    std::optional<DevicePixels> panelScale; // the scale the two looks were drawn at
+    std::optional<DevicePixels> panelScale; // the scale and format the two looks were drawn at
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvellEditor)
 };

@@ -87,11 +87,12 @@ void VFDDisplay::paintFromPicture (juce::Graphics& g, const DevicePixels& device
 {
     // The finished display is kept at the device's scale with the values it shows, and copied
     // while they stay the same, as they do with the editor open and nothing playing.
-    if (! pictureScale || ! pictureScale->sameScaleAs (device))
+    if (! pictureScale || ! pictureScale->keepsPicturesFor (device))
     {
         glassCache = {};
         picture = {};
         pictureView = {};
+        opaquePicture = {};
         stillPicture = {};
         pictureScale = device;
     }
@@ -120,9 +121,9 @@ void VFDDisplay::paintFromPicture (juce::Graphics& g, const DevicePixels& device
     const auto width = getWidth(), height = getHeight();
     const auto topStrip = device.imageAreaClippedTo ({ 0, 0, width, rimCorner });
     const auto bottomStrip = device.imageAreaClippedTo ({ 0, height - rimCorner, width, rimCorner });
-    device.copy (g, pictureView, bounds.withTop (topStrip.getBottom()).withBottom (bottomStrip.getY()));
+    device.copy (g, opaquePicture, bounds.withTop (topStrip.getBottom()).withBottom (bottomStrip.getY()));
     for (const auto top : { 0, height - rimCorner })
-        device.copy (g, pictureView, device.imageAreaExcluding ({ rimCorner, top, width - 2 * rimCorner, rimCorner }));
+        device.copy (g, opaquePicture, device.imageAreaExcluding ({ rimCorner, top, width - 2 * rimCorner, rimCorner }));
 
     // The corners themselves: the top ones, then the bottom ones. The renderer builds each shape
     // only as far as the clip's bounds reach, so two strips of the corners' height cost far less
@@ -161,13 +162,14 @@ void VFDDisplay::drawPicture (const DevicePixels& device, const Look& look)
         pictureArea = area;
     }
 
-    copyPixels (glassCache, pictureView, bounds);
+    DevicePixels::copyPixels (glassCache, {}, pictureView, bounds);
     updateGlow (look);
     drawReadoutsInto (device, bounds);
 
+    keepOpaque (device, bounds);
     if (stillPicture.getBounds() != bounds)
-        stillPicture = juce::Image (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), false, juce::SoftwareImageType());
-    copyPixels (pictureView, stillPicture, bounds);
+        stillPicture = juce::Image (device.keptFormat(), bounds.getWidth(), bounds.getHeight(), false, juce::SoftwareImageType());
+    DevicePixels::copyPixels (opaquePicture, {}, stillPicture, bounds);
     stillLook = look;
 }
 
@@ -180,15 +182,6 @@ void VFDDisplay::drawReadoutsInto (const DevicePixels& device, juce::Rectangle<i
     pictureGraphics.addTransform (device.deviceTransform());
     paintReadouts (pictureGraphics);
     paintEdge (pictureGraphics);
-}
-
-void VFDDisplay::copyPixels (const juce::Image& from, juce::Image& to, juce::Rectangle<int> part)
-{
-    const juce::Image::BitmapData source (from, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData dest (to, juce::Image::BitmapData::writeOnly);
-    for (int y = part.getY(); y < part.getBottom(); ++y)
-        std::memcpy (dest.getPixelPointer (part.getX(), y), source.getPixelPointer (part.getX(), y),
-                     (size_t) (part.getWidth() * source.pixelStride));
 }
 
 void VFDDisplay::redrawMovingParts (const DevicePixels& device)
@@ -215,13 +208,26 @@ void VFDDisplay::redrawMovingParts (const DevicePixels& device)
     juce::RectangleList<int> still (bounds);
     still.subtract (moving);
     for (const auto& part : still)
-        copyPixels (stillPicture, pictureView, part);
+        DevicePixels::copyPixels (stillPicture, part.getPosition(), opaquePicture, part);
 
     for (const auto& part : moving)
     {
-        copyPixels (glassCache, pictureView, part);
+        DevicePixels::copyPixels (glassCache, part.getPosition(), pictureView, part);
         drawReadoutsInto (device, part);
+        keepOpaque (device, part);
     }
+}
+
+void VFDDisplay::keepOpaque (const DevicePixels& device, juce::Rectangle<int> part)
+{
+    // A picture of a new size is taken whole.
+    const auto bounds = pictureView.getBounds();
+    if (opaquePicture.getBounds() != bounds)
+    {
+        opaquePicture = juce::Image (device.keptFormat(), bounds.getWidth(), bounds.getHeight(), false, juce::SoftwareImageType());
+        part = bounds;
+    }
+    DevicePixels::copyAsOpaque (pictureView, part.getPosition(), opaquePicture, part);
 }
 
 juce::Rectangle<float> VFDDisplay::glassArea() const { return getLocalBounds().toFloat().reduced (4.0f); }

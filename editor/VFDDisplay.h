@@ -95,7 +95,7 @@ private:
 
     void drawReadoutsInto (const DevicePixels&, juce::Rectangle<int> picturePart);
     void redrawMovingParts (const DevicePixels&);
-    static void copyPixels (const juce::Image& from, juce::Image& to, juce::Rectangle<int> part);
+    void keepOpaque (const DevicePixels&, juce::Rectangle<int> part);
 
     // Whether two looks differ at most in the meter and the scope, the only parts that move
     // while audio plays.
@@ -122,10 +122,13 @@ private:
     juce::Image picture;    // device pixels, the finished display inside the rim's corners at pictureArea
     juce::Image pictureView; // that area of it
     juce::Rectangle<int> pictureArea;
+    // The picture's pixels in the device's format, copied to it row by row: inside the rim's
+    // corners, where they are copied, the display is opaque.
+    juce::Image opaquePicture;
     Look pictureLook;       // what the picture shows
-    juce::Image stillPicture; // the picture as last drawn whole, from which all but the moving parts are taken
+    juce::Image stillPicture; // the opaque picture as last drawn whole, from which all but the moving parts are taken
     Look stillLook;           // what it shows
-    std::optional<DevicePixels> pictureScale; // the scale of the glass and the picture
+    std::optional<DevicePixels> pictureScale; // the scale and format of the glass and the pictures
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VFDDisplay)
 };

@@ -7,5 +7,5 @@ struct VFDDisplayTestAccess
 {
     // The finished picture the display copies while what it shows stays the same; it shares its
     // pixels with the display, so writing into it changes what the display keeps.
-    static juce::Image keptPicture (VFDDisplay& d) { return d.pictureView; }
+    static juce::Image keptPicture (VFDDisplay& d) { return d.opaquePicture; }
 };

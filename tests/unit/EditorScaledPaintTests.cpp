@@ -27,23 +27,35 @@ void audioPlays (editortest::OpenEditor& open, int tick)
     A::refresh (open.editor);
 }
 
-juce::Image blankScreen (float scale)
+juce::Image blankScreen (float scale, juce::Image::PixelFormat format = juce::Image::ARGB)
 {
     const auto device = editortest::deviceArea (wholeWindow, scale);
-    return { juce::Image::ARGB, device.getWidth(), device.getHeight(), true };
+    juce::Image screen (format, device.getWidth(), device.getHeight(), true);
+    if (format == juce::Image::RGB)
+        screen.clear (screen.getBounds(), juce::Colour (0xffff00ff)); // black is a colour the display has
+    return screen;
 }
 } // namespace
 
 TEST (EditorScaledPaint, KeptImagesGiveTheLiteralPixelsAtEveryScaleInBothModes)
 {
-    // One editor through a sequence of scales, as a window moved between screens: every change
-    // of scale makes the kept images again, and coming back to a scale is no different.
+    // One editor through a sequence of scales and of the window system's pixel formats (ARGB on
+    // Linux, RGB on Windows), as a window moved between screens: every change makes the kept
+    // images again, and coming back to a scale is no different.
     editortest::OpenEditor open;
     quorvell::test::setParameter (open.processor, "rate", 31250.0f);
     quorvell::test::setParameter (open.processor, "bits", 9.0f);
 
+    const struct
+    {
+        float scale;
+        juce::Image::PixelFormat format;
+    } screens[] = { { 1.0f, juce::Image::ARGB }, { 2.0f, juce::Image::ARGB }, { 1.5f, juce::Image::ARGB }, { 1.0f, juce::Image::ARGB },
+                    { 2.0f, juce::Image::ARGB }, { 1.0f, juce::Image::RGB },  { 1.5f, juce::Image::RGB },  { 2.0f, juce::Image::RGB },
+                    { 2.0f, juce::Image::ARGB } };
+
     int tick = 0;
-    for (const auto scale : { 1.0f, 2.0f, 1.5f, 1.0f, 2.0f })
+    for (const auto [scale, format] : screens)
         for (const bool sp : { true, false })
         {
             open.setMode (sp ? 0.0f : 1.0f);
@@ -51,13 +63,14 @@ TEST (EditorScaledPaint, KeptImagesGiveTheLiteralPixelsAtEveryScaleInBothModes)
 
             for (const auto& area : { wholeWindow, displayArea, modeButtonArea })
             {
-                SCOPED_TRACE (juce::String ("scale ") + juce::String (scale) + (sp ? ", SP" : ", S950") + ", area "
-                              + area.toString());
+                SCOPED_TRACE (juce::String ("scale ") + juce::String (scale) + (format == juce::Image::RGB ? ", RGB" : ", ARGB")
+                              + (sp ? ", SP" : ", S950") + ", area " + area.toString());
 
                 // Twice: the first paint may make what is kept, the second copies it.
                 // The reference is the whole window painted literally: a repaint of part of it
                 // must show exactly those pixels there.
-                auto built = blankScreen (scale), builtAgain = blankScreen (scale), reference = blankScreen (scale);
+                auto built = blankScreen (scale, format), builtAgain = blankScreen (scale, format),
+                     reference = blankScreen (scale, format);
                 editortest::repaintScaled (built, open.editor, scale, area);
                 editortest::repaintScaled (builtAgain, open.editor, scale, area);
                 editortest::repaintScaled (reference, scale, wholeWindow, [&] (juce::Graphics& g, const juce::RectangleList<int>& r)
@@ -74,10 +87,12 @@ TEST (EditorScaledPaint, KeptImagesGiveTheLiteralPixelsAtEveryScaleInBothModes)
                     for (const auto& part : panelOnly)
                         EXPECT_EQ (editortest::countDifferentPixels (*picture, reference, part), 0) << part.toString();
                     EXPECT_LE (editortest::largestDifference (*picture, reference, device.getIntersection (displayDevice)), 1);
-                    EXPECT_EQ (editortest::countDifferentPixels (*picture, blankScreen (scale), picture->getBounds()),
+                    EXPECT_EQ (editortest::countDifferentPixels (*picture, blankScreen (scale, format), picture->getBounds()),
                                device.getWidth() * device.getHeight());
                 }
 
+                if (format == juce::Image::RGB)
+                    continue;
                 if (area == wholeWindow && ! sp && (scale == 1.0f || scale == 2.0f))
                     writeArtefactPng (built, "editor-scale-" + juce::String ((int) scale) + "-s950.png");
                 if (area == wholeWindow && sp)
@@ -116,6 +131,59 @@ TEST (EditorScaledPaint, TransformsThatNoKeptImageFitsDrawLiterally)
         }
         EXPECT_LE (editortest::largestDifference (built, reference, built.getBounds()), 1) << device.toString();
     }
+}
+
+TEST (EditorScaledPaint, PathClipsAndTransparencyLayersGiveTheLiteralPixels)
+{
+    // Kept images stand in for drawing only where the clip is a list of rectangles: the renderer
+    // draws shapes through a clip to a path with edges of its own. Inside a transparency layer
+    // they land in the layer, which is then blended as a whole.
+    editortest::OpenEditor open;
+    audioPlays (open, 1);
+
+    juce::Path ellipse;
+    ellipse.addEllipse (displayArea.toFloat().expanded (40.0f, 10.0f));
+    const auto layerArea = displayArea.expanded (20);
+
+    for (const auto scale : { 1.0f, 2.0f })
+        for (const bool throughPath : { true, false })
+        {
+            SCOPED_TRACE (juce::String ("scale ") + juce::String (scale) + (throughPath ? ", path clip" : ", layer at 0.6"));
+            const auto paint = [&] (juce::Image& screen, bool literally)
+            {
+                auto scratch = blankScreen (scale);
+                for (auto* target : { &scratch, &screen }) // the second paint copies what the first kept
+                {
+                    juce::Graphics g (*target);
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    if (throughPath)
+                        g.reduceClipRegion (ellipse);
+                    else
+                    {
+                        g.reduceClipRegion (layerArea); // a layer whose origin is not the image's
+                        g.beginTransparencyLayer (0.6f);
+                    }
+
+                    if (literally)
+                        literal::paintEditor (g, open.editor, wholeWindow);
+                    else
+                        open.editor.paintEntireComponent (g, false);
+
+                    if (! throughPath)
+                        g.endTransparencyLayer();
+                }
+            };
+
+            // Under an opaque background, so that the layer's blend leaves whole pixels to compare.
+            auto built = blankScreen (scale, juce::Image::RGB), reference = blankScreen (scale, juce::Image::RGB);
+            paint (built, false);
+            paint (reference, true);
+
+            // A shape that crosses the layer's sides is pulled onto them in the literal paint, as
+            // at any clip's, so those columns are left out.
+            const auto compared = throughPath ? built.getBounds() : editortest::deviceArea (layerArea, scale).reduced (2, 0);
+            EXPECT_LE (editortest::largestDifference (built, reference, compared), 1);
+        }
 }
 
 TEST (EditorScaledPaint, TicksThatMoveOnlyTheMeterOrTheScopeGiveThePixelsOfAWholePaint)
