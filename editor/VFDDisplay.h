@@ -122,8 +122,9 @@ private:
     juce::Image picture;    // device pixels, the finished display inside the rim's corners at pictureArea
     juce::Image pictureView; // that area of it
     juce::Rectangle<int> pictureArea;
-    // The picture's pixels in the device's format, copied to it row by row: inside the rim's
-    // corners, where they are copied, the display is opaque.
+    // The picture's pixels in the device's format and with full alpha, copied to it row by row:
+    // inside the rim's corners, where they are copied, the display is opaque but for the faint
+    // right edge of its rim.
     juce::Image opaquePicture;
     Look pictureLook;       // what the picture shows
     juce::Image stillPicture; // the opaque picture as last drawn whole, from which all but the moving parts are taken
