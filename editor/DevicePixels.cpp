@@ -128,39 +128,22 @@ void DevicePixels::copy (juce::Graphics& g, const juce::Image& kept, juce::Recta
     if (part.isEmpty())
         return;
 
+    // A mapping is read only where the clip is a list of rectangles (or empty), and g is as then.
     auto* state = SoftwareRendererState::of (g);
     jassert (state != nullptr && state->transform.getTransform() == device);
-    if (state == nullptr || state->clip == nullptr)
+    auto* clip = state != nullptr ? dynamic_cast<RectangleListClip*> (state->clip.get()) : nullptr;
+    if (clip == nullptr)
         return;
 
-    if (auto* clip = dynamic_cast<RectangleListClip*> (state->clip.get()))
+    const auto onDevice = part + origin;
+    const juce::Image::BitmapData source (kept, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData dest (state->image, juce::Image::BitmapData::readWrite);
+    for (const auto& visible : clip->clip)
     {
-        const auto onDevice = part + origin;
-        const juce::Image::BitmapData source (kept, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData dest (state->image, juce::Image::BitmapData::readWrite);
-        for (const auto& visible : clip->clip)
-        {
-            const auto area = visible.getIntersection (onDevice).getIntersection (state->image.getBounds());
-            for (int y = area.getY(); y < area.getBottom(); ++y)
-                copyRow (dest, { area.getX(), y }, source, juce::Point<int> (area.getX(), y) - origin, area.getWidth());
-        }
-        return;
+        const auto area = visible.getIntersection (onDevice).getIntersection (state->image.getBounds());
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            copyRow (dest, { area.getX(), y }, source, juce::Point<int> (area.getX(), y) - origin, area.getWidth());
     }
-
-    const juce::Graphics::ScopedSaveState saved (g);
-    g.setOpacity (1.0f);
-
-    if (scale == 1.0f)
-    {
-        g.drawImageAt (part == kept.getBounds() ? kept : kept.getClippedImage (part), part.getX(), part.getY());
-        return;
-    }
-
-    // Undoing the scale leaves a whole-pixel translation, which the renderer blits; at the lowest
-    // quality it rounds to the nearest pixel rather than interpolating over a rounding error.
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (part == kept.getBounds() ? kept : kept.getClippedImage (part),
-                            juce::AffineTransform::translation (part.getPosition().toFloat()).scaled (1.0f / scale));
 }
 
 void DevicePixels::copyAsOpaque (const juce::Image& from, juce::Point<int> fromPosition, juce::Image& to, juce::Rectangle<int> toPart)

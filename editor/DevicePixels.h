@@ -6,10 +6,11 @@
 
 // How a graphics context lays a component's pixels onto its device, when an image kept at the
 // device's resolution can stand in for drawing: JUCE's software renderer whose transform scales
-// both axes alike (1 included), unrotated, and puts the component's origin on a whole device
-// pixel. Drawn into an image through the same scale, a picture holds exactly the pixels that
-// drawing on the device gives (the renderer works in device pixels either way), and copying them
-// across one for one costs a fraction of drawing them. Other renderers and transforms draw.
+// both axes alike (1 included), unrotated, puts the component's origin on a whole device pixel
+// and clips to a list of rectangles, as every window repaint does. Drawn into an image through the
+// same scale, a picture holds exactly the pixels that drawing on the device gives (the renderer
+// works in device pixels either way), and copying them across one for one costs a fraction of
+// drawing them. Other renderers, transforms and clips draw.
 class DevicePixels
 {
 public:
@@ -40,9 +41,8 @@ public:
 
     // Copies part of a kept image to where its pixels belong on the device, unchanged: g must be
     // as it was when this mapping was read, and the part's pixels opaque, as then a copy gives
-    // what the renderer's blend would. Where the clip is a list of rectangles, as when a window
-    // repaints, the rows go straight into the device's pixels; the renderer would walk every
-    // pixel of them through its blend.
+    // what the renderer's blend would. The rows go straight into the device's pixels, where the
+    // renderer would walk every pixel of them through its blend.
     void copy (juce::Graphics& g, const juce::Image& kept, juce::Rectangle<int> part) const;
 
     // The device's pixel format, in which kept images are made so that copies move whole rows.
