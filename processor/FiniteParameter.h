@@ -18,11 +18,12 @@ std::atomic<float>& storedValueOf (juce::AudioParameterChoice&) noexcept;
 // the host's read-back and the saved text. Every way in (host
 // wrappers, attachments, setValueNotifyingHost, restore) ends in setValue, so it is checked there.
 //
-// An infinity is clamped to the end of the range, as JUCE clamps it. The listeners that were told
-// the number that is not finite (a host wrapper, a slider attachment) are then told the value that
-// stands, from the message thread, so that a host showing the number it sent learns the real one.
+// An infinity is clamped to the end of the range, as JUCE clamps it. Nothing is sent afterwards to
+// the listeners that were told the number that is not finite: a host wrapper expects its calls on
+// the host's own threads, never on one of the plug-in's, and a host reads the value that stands
+// when it asks.
 template <typename Base>
-class FiniteParameter final : public Base, private juce::AsyncUpdater
+class FiniteParameter final : public Base
 {
 public:
     template <typename... Args>
@@ -31,8 +32,6 @@ public:
           range (keepingNaN (Base::getNormalisableRange()))
     {
     }
-
-    ~FiniteParameter() override { cancelPendingUpdate(); }
 
     const juce::NormalisableRange<float>& getNormalisableRange() const override { return range; }
 
@@ -63,13 +62,8 @@ private:
 
     void setValue (float newValue) override
     {
-        if (! std::isfinite (newValue))
-        {
-            triggerAsyncUpdate();
-
-            if (std::isnan (newValue))
-                return;
-        }
+        if (std::isnan (newValue))
+            return;
 
         // Stored as JUCE's classes store it (mapped, snapped and clamped), then their change hook.
         storedValueOf (static_cast<Base&> (*this)) = this->convertFrom0to1 (newValue);
@@ -78,12 +72,6 @@ private:
             this->valueChanged (this->getIndex());
         else
             this->valueChanged (this->get());
-    }
-
-    void handleAsyncUpdate() override
-    {
-        auto& parameter = static_cast<juce::AudioProcessorParameter&> (*this);
-        parameter.sendValueChangedMessageToListeners (parameter.getValue());
     }
 
     const juce::NormalisableRange<float> range;

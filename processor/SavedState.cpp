@@ -8,7 +8,8 @@
 
 #include "processor/FloatTolerance.h"
 #include "processor/PrivateMember.h"
-#include "processor/XmlParseGuard.h"
+#include "processor/StateXmlReader.h"
+#include "processor/StoredNumber.h"
 
 // The restore rules are those of JUCE 8's value-tree state; this project builds on JUCE 7.0.5, whose
 // value-tree adapter compares a stored value with a parameter's raw value exactly in the places
@@ -33,42 +34,63 @@ namespace
 const juce::Identifier idProperty { "id" };
 const juce::Identifier valueProperty { "value" };
 
+// A stored value as a number: a restored text read as JUCE reads it (but never by JUCE's reader,
+// which overflows on a long exponent), or the double the value-tree state wrote.
+float numberIn (const juce::var& stored)
+{
+    if (stored.isString())
+        return (float) StoredNumber::read (stored.toString());
+
+    return (float) stored;
+}
+
 // The value that the value-tree state reads from a parameter's element: its "value" as a number,
 // or the parameter's (snapped) default if the element has no "value" or there is no element.
 float storedValueOf (const juce::ValueTree& element, const juce::RangedAudioParameter& param)
 {
     if (element.hasProperty (valueProperty))
-        return (float) element.getProperty (valueProperty);
+        return numberIn (element.getProperty (valueProperty));
 
     return param.convertFrom0to1 (param.getDefaultValue());
 }
 
-// JUCE's parser keeps an attribute that an element repeats (which XML forbids) and the tree reads the
-// first of them, but writing the tree keeps the last, so the block would change its meaning when saved
-// again. Keep only the first of each name, in every element, as the tree reads them.
-void keepFirstOfRepeatedProperties (juce::ValueTree node)
+// Before JUCE reads an element of a parameter: a "value" that reads as not-a-number would pass
+// JUCE's clamping and reach the parameter and the engine, so such an element counts as one without
+// "value" (its parameter takes its default). A value that is not finite or outside the range, or a
+// text whose exponent JUCE's reader cannot hold, becomes the value the parameter takes from it, so
+// that what is saved next is what the parameter holds.
+void makeValueReadable (juce::ValueTree element, const juce::RangedAudioParameter& param)
 {
-    juce::NamedValueSet firstOfEach;
-    for (int i = 0; i < node.getNumProperties(); ++i)
-        if (! firstOfEach.contains (node.getPropertyName (i)))
-            firstOfEach.set (node.getPropertyName (i), node.getProperty (node.getPropertyName (i)));
+    if (! element.hasProperty (valueProperty))
+        return;
 
-    if (firstOfEach.size() != node.getNumProperties())
+    const auto stored = element.getProperty (valueProperty);
+    const auto value = numberIn (stored);
+
+    if (std::isnan (value))
     {
-        node.removeAllProperties (nullptr);
-        for (const auto& property : firstOfEach)
-            node.setProperty (property.name, property.value, nullptr);
+        element.removeProperty (valueProperty, nullptr);
+        return;
     }
 
-    for (auto child : node)
-        keepFirstOfRepeatedProperties (child);
+    const auto& range = param.getNormalisableRange();
+
+    if (! std::isfinite (value) || value < range.start || value > range.end
+        || (stored.isString() && ! StoredNumber::juceReadsSafely (stored.toString())))
+    {
+        const auto taken = param.convertFrom0to1 (param.convertTo0to1 (juce::jlimit (range.start, range.end, value)));
+        element.setProperty (valueProperty, (double) taken, nullptr);
+    }
 }
 
-// The text of a state block as getXmlFromBinary takes it: min(L, size - 8) bytes from offset 8,
-// ended early by a zero byte; empty if the block has no text.
+// The text of a state block as getXmlFromBinary takes it, once the block passed its checks: the
+// size, the magic number and a length above 0; then min(L, size - 8) bytes from offset 8, ended
+// early by a zero byte. Empty if the block is not one.
 std::string_view stateTextOf (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 8)
+    constexpr juce::uint32 magic = 0x21324356; // "VC2!"
+
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
         return {};
 
     const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
@@ -111,15 +133,20 @@ void SavedState::write (juce::AudioProcessorValueTreeState& parameters, juce::Me
         juce::AudioProcessor::copyXmlToBinary (*xml, destData);
 }
 
-void SavedState::restore (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes)
+bool SavedState::restore (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes)
 {
-    if (data == nullptr || ! XmlParseGuard::readsSafely (stateTextOf (data, sizeInBytes)))
-        return;
+    const auto text = stateTextOf (data, sizeInBytes);
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    if (text.empty())
+        return false;
 
-    if (xml != nullptr && xml->hasTagName (parameters.state.getType().toString()))
-        replaceParameterTree (parameters, juce::ValueTree::fromXml (*xml));
+    auto newState = StateXmlReader::read (text);
+
+    if (! newState.isValid() || ! newState.getType().toString().equalsIgnoreCase (parameters.state.getType().toString()))
+        return false;
+
+    replaceParameterTree (parameters, std::move (newState));
+    return true;
 }
 
 void SavedState::replaceParameterTree (juce::AudioProcessorValueTreeState& parameters, juce::ValueTree newState)
@@ -127,15 +154,6 @@ void SavedState::replaceParameterTree (juce::AudioProcessorValueTreeState& param
     // The whole restore, the values written back into the tree after JUCE has read it included, is
     // one step for the value-tree state's flush timer, which takes the same (recursive) lock.
     const juce::ScopedLock lock (parameters.*memberOf (ValueTreeLock {}));
-
-    keepFirstOfRepeatedProperties (newState);
-
-    // A "value" that reads as not-a-number would pass JUCE's clamping and reach the parameter and
-    // the engine. Such an element counts as one without "value": its parameter takes its default.
-    for (auto element : newState)
-        if (auto* param = parameters.getParameter (element.getProperty (idProperty).toString()))
-            if (std::isnan (storedValueOf (element, *param)))
-                element.removeProperty (valueProperty, nullptr);
 
     // A parameter whose stored value is within float tolerance of its raw value must not change
     // (JUCE 8), but JUCE 7 sets it unless the two are exactly equal. So, for each parameter with one
@@ -147,41 +165,51 @@ void SavedState::replaceParameterTree (juce::AudioProcessorValueTreeState& param
     {
         juce::RangedAudioParameter* param;
         std::atomic<float>* raw;
-        juce::ValueTree element;    // invalid if the block had none
+        juce::ValueTree element;    // the last with the parameter's "id"; invalid if the block had none
+        bool repeatsDiffer = false;
         juce::var storedValue;      // the element's "value" as restored, void if none
-        bool held;
-        float heldAt, rawBefore;
+        bool held = false;
+        float heldAt = 0.0f, rawBefore = 0.0f;
     };
 
     std::vector<Entry> entries;
 
     for (auto* p : parameters.processor.getParameters())
     {
-        auto& param = *static_cast<juce::RangedAudioParameter*> (p);
-        juce::ValueTree element;
-        auto repeatsDiffer = false;
+        auto* param = static_cast<juce::RangedAudioParameter*> (p);
+        entries.push_back ({ param, parameters.getRawParameterValue (param->paramID), {} });
+    }
 
-        for (auto child : newState)
-        {
-            if (child.getProperty (idProperty).toString() == param.paramID)
-            {
-                repeatsDiffer = repeatsDiffer || (element.isValid() && storedValueOf (child, param) != storedValueOf (element, param));
-                element = child;
-            }
-        }
+    for (auto child : newState)
+    {
+        const auto id = child.getProperty (idProperty);
+        auto* param = id.isString() ? parameters.getParameter (id.toString()) : nullptr;
 
-        if (repeatsDiffer)
+        if (param == nullptr)
             continue;
 
-        auto* raw = parameters.getRawParameterValue (param.paramID);
-        const auto stored = storedValueOf (element, param);
-        const auto rawBefore = raw->load();
-        const auto hold = stored != rawBefore && approximatelyEqual (stored, rawBefore);
+        makeValueReadable (child, *param);
 
-        if (hold)
-            raw->store (stored);
+        auto& entry = entries[(size_t) param->getParameterIndex()];
+        entry.repeatsDiffer = entry.repeatsDiffer
+                              || (entry.element.isValid() && storedValueOf (child, *param) != storedValueOf (entry.element, *param));
+        entry.element = child;
+    }
 
-        entries.push_back ({ &param, raw, element, element.getProperty (valueProperty), hold, stored, rawBefore });
+    for (auto& entry : entries)
+    {
+        entry.storedValue = entry.element.getProperty (valueProperty);
+
+        if (entry.repeatsDiffer)
+            continue;
+
+        const auto stored = storedValueOf (entry.element, *entry.param);
+        entry.rawBefore = entry.raw->load();
+        entry.held = stored != entry.rawBefore && approximatelyEqual (stored, entry.rawBefore);
+        entry.heldAt = stored;
+
+        if (entry.held)
+            entry.raw->store (stored);
     }
 
     parameters.replaceState (newState);
@@ -202,18 +230,28 @@ void SavedState::replaceParameterTree (juce::AudioProcessorValueTreeState& param
 
         if (! entry.storedValue.isVoid())
         {
-            // JUCE 8 keeps a stored text that is within tolerance of the raw value; JUCE 7 replaced
-            // it with the raw value unless the two were exactly equal. Put the text back; the raw
-            // value is held at it meanwhile, so that JUCE reading the element changes nothing.
-            if (current.toString() != entry.storedValue.toString()
-                && approximatelyEqual ((float) entry.storedValue, raw))
+            if (approximatelyEqual (numberIn (entry.storedValue), raw))
             {
-                entry.raw->store ((float) entry.storedValue);
-                element.setProperty (valueProperty, entry.storedValue, nullptr);
-                entry.raw->store (raw);
+                // JUCE 8 keeps a stored text that is within tolerance of the raw value; JUCE 7
+                // replaced it with the raw value unless the two were exactly equal. Put the text
+                // back; the raw value is held at it meanwhile, so that JUCE reading the element
+                // changes nothing.
+                if (current.toString() != entry.storedValue.toString())
+                {
+                    entry.raw->store (numberIn (entry.storedValue));
+                    element.setProperty (valueProperty, entry.storedValue, nullptr);
+                    entry.raw->store (raw);
+                }
+            }
+            else if (current.isVoid() || ! approximatelyEqual (numberIn (current), raw))
+            {
+                // The parameter kept its value (the text clamps or snaps to what it already held),
+                // so JUCE wrote nothing back: the text would be saved saying something else than
+                // the parameter holds.
+                element.setProperty (valueProperty, (double) raw, nullptr);
             }
         }
-        else if (! current.isVoid() && (float) current != raw)
+        else if (! current.isVoid() && numberIn (current) != raw)
         {
             // JUCE wrote the held value into an element that had none: write the raw value instead
             // (equal to the raw value, so JUCE reading it changes nothing).

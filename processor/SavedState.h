@@ -4,8 +4,7 @@
 
 // The processor's saved state: its parameter tree written as JUCE's XML state block, and read
 // back with the restore rules of JUCE 8's value-tree state on JUCE 7 (values within float
-// tolerance change nothing), after the checks that keep texts JUCE 7's parser mishandles away
-// from it.
+// tolerance change nothing), from a text read by StateXmlReader in place of JUCE's parser.
 class SavedState
 {
 public:
@@ -16,8 +15,9 @@ public:
     // Replaces the whole of destData with the state block.
     static void write (juce::AudioProcessorValueTreeState&, juce::MemoryBlock& destData);
 
-    // Restores the parameters from a state block, or does nothing if it is not one of ours.
-    static void restore (juce::AudioProcessorValueTreeState&, const void* data, int sizeInBytes);
+    // Restores the parameters from a state block and returns true, or does nothing and returns
+    // false if it is not one of ours or its text is refused.
+    static bool restore (juce::AudioProcessorValueTreeState&, const void* data, int sizeInBytes);
 
 private:
     static void replaceParameterTree (juce::AudioProcessorValueTreeState&, juce::ValueTree newState);

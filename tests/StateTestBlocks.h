@@ -84,6 +84,8 @@ struct RestoreCase
     std::map<juce::String, float> expected;
     // If not empty: the root element that the next save writes.
     juce::String expectedSavedRoot;
+    // Pieces of text that the next save holds.
+    std::vector<juce::String> savedContains {};
 };
 
 // A root element holding the given children.
@@ -209,10 +211,10 @@ inline std::vector<RestoreCase> restoreCases()
           true, {}, {} },
         { "valid UTF-8 in a foreign attribute", makeBlock (document (root ("<NOTE text=\"" + juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9")) + "\"/>" + param ("drive", "7")))),
           false, { { "drive", 7.0f } }, {} },
-        { "processing instruction and text inside an element (JUCE 7's parser would loop for ever)",
-          makeBlock (document (root (param ("drive", "7") + "<?pi x?>text"))), true, {}, {} },
+        { "processing instruction and text inside an element (JUCE 7's parser loops for ever on it)",
+          makeBlock (document (root (param ("drive", "7") + "<?pi x?>text"))), false, { { "drive", 7.0f } }, {} },
         { "processing instruction, a comment and text inside an element",
-          makeBlock (document (root (param ("drive", "7") + "<?pi x?> <!-- c --><?pi y?>text"))), true, {}, {} },
+          makeBlock (document (root (param ("drive", "7") + "<?pi x?> <!-- c --><?pi y?>text"))), false, { { "drive", 7.0f } }, {} },
         { "processing instruction before the root", makeBlock (document ("<?pi x?><Quorvell>" + param ("drive", "7") + "</Quorvell>")),
           false, { { "drive", 7.0f } }, {} },
         { "processing instructions and comments before the root",
@@ -238,6 +240,96 @@ inline std::vector<RestoreCase> restoreCases()
         { "no declaration", makeBlock (root (param ("drive", "7"))), false, { { "drive", 7.0f } }, {} },
         { "text content and comments", makeBlock (document ("<Quorvell><!-- x -->text<PARAM id=\"drive\" value=\"7\">inner</PARAM></Quorvell>")),
           false, { { "drive", 7.0f } }, {} },
+    };
+}
+
+// `piece` written `times` times.
+inline juce::String repeated (const juce::String& piece, int times)
+{
+    // Built as a std::string: juce::String finds its own end on every append.
+    const auto bytes = piece.toStdString();
+    std::string result;
+    result.reserve (bytes.size() * (size_t) times);
+    for (int i = 0; i < times; ++i)
+        result += bytes;
+    return juce::String::fromUTF8 (result.data(), (int) result.size());
+}
+
+// The root with drive at 7 and `count` elements nested one in another below it.
+inline juce::String nested (int count)
+{
+    return document (root (param ("drive", "7") + repeated ("<a>", count) + repeated ("</a>", count)));
+}
+
+// The root with drive at 7 and `count` different attributes on it.
+inline juce::String distinctAttributes (int count)
+{
+    std::string attributes;
+    for (int i = 0; i < count; ++i)
+        attributes += " n" + std::to_string (i) + "=\"\"";
+    return document ("<Quorvell" + juce::String (attributes) + ">" + param ("drive", "7") + "</Quorvell>");
+}
+
+// Blocks shaped to make a reader that trusts its text crash, stall or save something else than
+// it restored, each sized to show it, and the valid texts that a stricter check refused. Restored
+// into a processor whose parameters stand at valuesBeforeRestore.
+inline std::vector<RestoreCase> hostileCases()
+{
+    const auto drive7 = param ("drive", "7");
+    const auto withRootAttributes = [&] (const juce::String& attributes)
+    { return makeBlock (document ("<Quorvell" + attributes + ">" + drive7 + "</Quorvell>")); };
+
+    juce::String names; // the four of a state and 1,020 more: 1,024 different names
+    for (int i = 0; i < 1020; ++i)
+        names << "<e" << i << "/>";
+
+    return {
+        { "5,000 levels of nesting", makeBlock (nested (5000)), true, {}, {} },
+        { "nesting to the deepest level taken", makeBlock (nested (255)), false, { { "drive", 7.0f } }, {} },
+        { "nesting one level deeper", makeBlock (nested (256)), true, {}, {} },
+        { "1 MB of '&' without ';' in an element's text", makeBlock (document (root (drive7 + repeated ("&", 1000000)))), true, {}, {} },
+        { "1 MB of '&' in an attribute", makeBlock (document (root (drive7 + "<N v=\"" + repeated ("&", 1000000) + "\"/>"))), true, {}, {} },
+        { "1 MB of entities in an element's text", makeBlock (document (root (drive7 + repeated ("&amp;&#65;", 100000)))), false,
+          { { "drive", 7.0f } }, {} },
+        { "200,000 repeats of one attribute", withRootAttributes (repeated (" a=\"1\"", 200000)), false, { { "drive", 7.0f } }, {},
+          { "<Quorvell a=\"1\"><PARAM id=\"drive\" value=\"7\"/>" } },
+        { "200,000 different attributes", makeBlock (distinctAttributes (200000)), true, {}, {} },
+        { "128 different attributes on one element", makeBlock (distinctAttributes (128)), false, { { "drive", 7.0f } }, {},
+          { " n127=\"\"><PARAM" } },
+        { "129 different attributes on one element", makeBlock (distinctAttributes (129)), true, {}, {} },
+        { "1,024 different names", makeBlock (document (root (drive7 + names))), false, { { "drive", 7.0f } }, {} },
+        { "1,025 different names", makeBlock (document (root (drive7 + names + "<e1020/>"))), true, {}, {} },
+        { "a binary attribute of size -1", withRootAttributes (" base64:x=\"-1.\""), false, { { "drive", 7.0f } }, {},
+          { "<Quorvell base64:x=\"-1.\">" } },
+        { "a binary attribute of size 1,500,000,000", withRootAttributes (" base64:x=\"1500000000.AAAA\""), false, { { "drive", 7.0f } }, {},
+          { "<Quorvell base64:x=\"1500000000.AAAA\">" } },
+        { "eight binary attributes of size 1,500,000,000",
+          makeBlock (document (root (drive7 + repeated ("<B base64:a=\"1500000000.\" base64:b=\"1500000000.\"/>", 4)))), false,
+          { { "drive", 7.0f } }, {} },
+        { "exponents that overflow JUCE's reader",
+          makeBlock (document (root (param ("rate", "1e9999999999") + param ("cutoff", "-1e9999999999") + param ("drive", "1e-9999999999")
+                                     + param ("output", "1e-99999999999999999999") + param ("mix", "1e39")))),
+          false, { { "rate", 40000.0f }, { "cutoff", 200.0f }, { "drive", 0.0f }, { "mix", 1.0f } }, {},
+          { "id=\"rate\" value=\"40000.0\"", "id=\"cutoff\" value=\"200.0\"", "id=\"drive\" value=\"0.0\"",
+            "id=\"output\" value=\"0.0\"", "id=\"mix\" value=\"1.0\"" } },
+        { "texts that clamp or snap to the value the parameter holds",
+          makeBlock (document (root (param ("mode", "3333") + param ("drive", "5.001") + param ("output", "-6.04") + param ("bits", "8.4")
+                                     + param ("rate", "5000.3") + param ("cutoff", "999.9") + param ("resonance", "0.5001") + param ("mix", "inf")))),
+          false, { { "mode", 1.0f }, { "drive", 5.0f }, { "output", -6.0f }, { "bits", 8.0f }, { "rate", 5000.0f }, { "cutoff", 1000.0f },
+                   { "resonance", 0.5f }, { "mix", 1.0f } }, {},
+          { "id=\"mode\" value=\"1.0\"", "id=\"drive\" value=\"5.0\"", "id=\"output\" value=\"-6.0\"", "id=\"bits\" value=\"8.0\"",
+            "id=\"rate\" value=\"5000.0\"", "id=\"cutoff\" value=\"1000.0\"", "id=\"mix\" value=\"1.0\"" } },
+        { "a text that clamps to the value the parameter holds, in an earlier repeat",
+          makeBlock (document (root (param ("mode", "inf") + param ("mode", "1")))), false, { { "mode", 1.0f } }, {},
+          { "<PARAM id=\"mode\" value=\"1.0\"/><PARAM id=\"mode\" value=\"1\"/>" } },
+        { "a document type declaration whose system literal holds \"entity\" in a word",
+          makeBlock ("<!DOCTYPE Quorvell SYSTEM \"identity.dtd\">" + root (drive7)), false, { { "drive", 7.0f } }, {} },
+        { "a text node that starts beyond ASCII",
+          makeBlock (document (root (juce::String (juce::CharPointer_UTF8 ("\xc3\xa9t\xc3\xa9 ")) + drive7))), false, { { "drive", 7.0f } }, {} },
+        { "'&#x41' followed by a character beyond ASCII",
+          makeBlock (document (root (juce::String (juce::CharPointer_UTF8 ("&#x41\xc3\xa9 "))
+                                     + "<N v=\"" + juce::String (juce::CharPointer_UTF8 ("&#x41\xc3\xa9;")) + "\"/>" + drive7))),
+          false, { { "drive", 7.0f } }, {}, { "<N v=\"A;\"/>" } },
     };
 }
 } // namespace quorvell::test

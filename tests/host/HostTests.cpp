@@ -207,10 +207,16 @@ TEST_P (HostedPluginTest, SavedStateRestoresEveryValueInANewInstance)
 
 TEST_P (HostedPluginTest, ValuesThatAreNotFiniteNeverBecomeAParametersValue)
 {
-    // A host with a bug sends NaN or an infinity; what it reads back afterwards, and what the
-    // plug-in saves, is a finite value in range: the old value for NaN, the range's ends for the
-    // infinities.
+    // A host with a bug sends NaN or an infinity. The plug-in keeps a finite value in range: the
+    // old value for NaN, the range's ends for the infinities. It sends nothing back afterwards (a
+    // wrapper expects its calls on the host's threads), so JUCE's host, which keeps the number it
+    // sent, learns the value that stands when it asks for the state: restored into a second
+    // instance, the state gives that value and saves no number that is not finite.
     plugin->prepareToPlay (44100.0, 512);
+    auto readBack = PluginHost::get().load (GetParam());
+    ASSERT_NE (readBack, nullptr);
+    readBack->prepareToPlay (44100.0, 512);
+
     const auto notFinite = std::numeric_limits<float>::quiet_NaN();
     const auto infinity = std::numeric_limits<float>::infinity();
 
@@ -231,16 +237,24 @@ TEST_P (HostedPluginTest, ValuesThatAreNotFiniteNeverBecomeAParametersValue)
             runSilentBlock (*plugin);
             runSilentBlock (*plugin);
 
-            EXPECT_EQ (param->getValue(), expected);
-            EXPECT_NE (param->getCurrentValueAsText().toLowerCase(), "nan");
-
             juce::MemoryBlock state;
             plugin->getStateInformation (state);
             const auto text = juce::String::fromUTF8 (static_cast<const char*> (state.getData()), (int) state.getSize());
             for (const auto* bad : { "\"nan", "\"-nan", "\"inf", "\"-inf" })
                 EXPECT_FALSE (text.containsIgnoreCase (bad)) << text;
+
+            readBack->setStateInformation (state.getData(), (int) state.getSize());
+            runSilentBlock (*readBack);
+            auto* standing = parameterNamed (*readBack, row.name);
+            EXPECT_EQ (standing->getValue(), expected);
+            EXPECT_NE (standing->getCurrentValueAsText().toLowerCase(), "nan");
+
+            // Back to a finite value for the next case, as a host would go on.
+            param->setValueNotifyingHost (param->getValueForText (row.otherText));
+            runSilentBlock (*plugin);
         }
     }
 
+    readBack->releaseResources();
     plugin->releaseResources();
 }

@@ -93,20 +93,31 @@ TEST (BadNumbers, NanKeepsEveryValueOfTheRangeExactly)
     }
 }
 
-TEST (BadNumbers, ListenersToldTheRefusedNumberLearnTheValueThatStands)
+TEST (BadNumbers, ARefusedNumberSendsNothingLater)
 {
+    // A host wrapper expects its parameter calls on the host's threads; anything sent after the
+    // fact would come from the plug-in's message thread. The host reads the value that stands.
     QuorvellProcessor processor;
     auto* param = processor.parameters.getParameter ("drive");
     param->setValueNotifyingHost (0.25f);
 
     ToldValues listener;
     param->addListener (&listener);
-    param->setValueNotifyingHost (notANumber);
-    pump();
-    param->removeListener (&listener);
 
-    ASSERT_FALSE (listener.told.empty());
-    EXPECT_EQ (listener.told.back(), 0.25f);
+    for (const auto bad : { notANumber, infinity })
+    {
+        listener.told.clear();
+        param->setValueNotifyingHost (bad);
+        pump();
+
+        ASSERT_EQ (listener.told.size(), 1u);
+        EXPECT_TRUE (std::isnan (listener.told[0]) || std::isinf (listener.told[0]));
+    }
+
+    param->removeListener (&listener);
+    EXPECT_EQ (param->getValue(), 1.0f);
+    param->setValueNotifyingHost (notANumber);
+    EXPECT_EQ (param->getValue(), 1.0f);
 }
 
 namespace

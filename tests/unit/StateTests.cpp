@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "StateTestBlocks.h"
+#include "support/RestoreCaseCheck.h"
 
 using namespace quorvell::test;
 
@@ -79,34 +80,7 @@ TEST (SavedState, RateAndCutoffStartUnsnappedUntilTheyFirstChange)
 TEST (SavedState, EveryRestoreCase)
 {
     for (const auto& row : restoreCases())
-    {
-        SCOPED_TRACE (row.name);
-        QuorvellProcessor processor;
-        setValuesBeforeRestore (processor);
-
-        const auto before = saveState (processor);
-        restoreState (processor, row.block);
-
-        if (row.changesNothing)
-        {
-            for (const auto& [id, value] : valuesBeforeRestore)
-                EXPECT_EQ (rawValue (processor, id.toRawUTF8()), value) << id;
-            EXPECT_EQ (saveState (processor), before);
-            continue;
-        }
-
-        // Expected values are written as decimals; the raw value is that value snapped to the step.
-        for (const auto& [id, value] : defaultsAfterChange)
-        {
-            const auto it = row.expected.find (id);
-            const auto* param = processor.parameters.getParameter (id);
-            const auto expected = param->convertFrom0to1 (param->convertTo0to1 (it != row.expected.end() ? it->second : value));
-            EXPECT_EQ (rawValue (processor, id.toRawUTF8()), expected) << id;
-        }
-
-        if (row.expectedSavedRoot.isNotEmpty())
-            EXPECT_EQ (textOf (saveState (processor)), document (row.expectedSavedRoot));
-    }
+        expectRestoreCase (row);
 }
 
 TEST (SavedState, RestoredValueIsWrittenToTheTreeAtOnce)
