@@ -83,10 +83,9 @@ void makeValueReadable (juce::ValueTree element, const juce::RangedAudioParamete
     }
 }
 
-// The text of a state block as getXmlFromBinary takes it, once the block passed its checks: the
-// size, the magic number and a length above 0; then min(L, size - 8) bytes from offset 8, ended
-// early by a zero byte. Empty if the block is not one.
-std::string_view stateTextOf (const void* data, int sizeInBytes)
+} // namespace
+
+std::string_view SavedState::textOf (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magic = 0x21324356; // "VC2!"
 
@@ -102,7 +101,6 @@ std::string_view stateTextOf (const void* data, int sizeInBytes)
     const auto* text = static_cast<const char*> (data) + 8;
     return { text, strnlen (text, (size_t) numBytes) };
 }
-} // namespace
 
 void SavedState::startRawValuesUnsnapped (juce::AudioProcessorValueTreeState& parameters)
 {
@@ -135,7 +133,7 @@ void SavedState::write (juce::AudioProcessorValueTreeState& parameters, juce::Me
 
 bool SavedState::restore (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes)
 {
-    const auto text = stateTextOf (data, sizeInBytes);
+    const auto text = textOf (data, sizeInBytes);
 
     if (text.empty())
         return false;

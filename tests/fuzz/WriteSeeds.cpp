@@ -1,5 +1,6 @@
 // Writes the fuzz target's seed corpus into the folder given: a fresh processor's block, one with
-// every parameter changed, and every block of the restore table (StateTestBlocks.h).
+// every parameter changed, every block of the restore table and the small hostile blocks
+// (StateTestBlocks.h).
 
 #include <juce_events/juce_events.h>
 
@@ -36,6 +37,15 @@ int main (int argc, char** argv)
     int count = 2;
     for (const auto& row : quorvell::test::restoreCases())
     {
+        write (juce::String (count).paddedLeft ('0', 2) + "-" + row.name, row.block);
+        ++count;
+    }
+
+    // The hostile blocks small enough to be worth mutating.
+    for (const auto& row : quorvell::test::hostileCases())
+    {
+        if (row.block.getSize() > 8192)
+            continue;
         write (juce::String (count).paddedLeft ('0', 2) + "-" + row.name, row.block);
         ++count;
     }
