@@ -28,6 +28,10 @@
 #include <string>
 #include <vector>
 
+#if defined (__GLIBC__)
+ #include <malloc.h>
+#endif
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "StateTestBlocks.h"
@@ -190,6 +194,8 @@ struct Row
 {
     const char* name;
     std::function<std::string (size_t)> make;
+    // False for a row shown for what it costs, not judged against the goal.
+    bool judged = true;
 };
 
 std::vector<Row> rows()
@@ -208,6 +214,12 @@ std::vector<Row> rows()
               appendWhileFits (text, size, 0, [] (int) { return std::string ("<a>"); });
               return text;
           } },
+
+        // The most elements a text can hold, eight times the reference's: the most a restored tree
+        // keeps for each byte. The restore builds a node for each, as juce::parseXML builds an
+        // element for each, so it is shown beside the goal rather than judged by it.
+        { "empty elements (not judged)", [] (size_t size) { return hostile (size, {}, [] (int) { return std::string ("<a/>"); }, {}); },
+          false },
 
         { "& without ; in an element's text",
           [] (size_t size) { return hostile (size, "<NOTE>", [] (int) { return std::string ("&"); }, "</NOTE>"); } },
@@ -325,7 +337,18 @@ struct Restore
 {
     double seconds;
     bool changedParameters;
+    double heapKept; // what the processor holds after the restore beyond what it held before
 };
+
+// The bytes the C library's allocator has handed out and not had back (glibc).
+size_t heapInUse()
+{
+   #if defined (__GLIBC__)
+    return mallinfo2().uordblks;
+   #else
+    return 0;
+   #endif
+}
 
 // A fresh processor each run: a restore changes the state, and a second restore into the state
 // the first left could take another path. Building it is not timed, nor is its end. Whether the
@@ -335,13 +358,15 @@ Restore restore (const juce::MemoryBlock& block)
     auto processor = std::make_unique<QuorvellProcessor>();
     setValuesBeforeRestore (*processor);
 
+    const auto heapBefore = heapInUse();
     const auto start = Clock::now();
     processor->setStateInformation (block.getData(), (int) block.getSize());
     const auto seconds = secondsSince (start);
+    const auto heapKept = (double) heapInUse() - (double) heapBefore;
 
     const auto moved = std::any_of (valuesBeforeRestore.begin(), valuesBeforeRestore.end(), [&] (const auto& entry)
                                     { return rawValue (*processor, entry.first.toRawUTF8()) != entry.second; });
-    return { seconds, moved };
+    return { seconds, moved, heapKept };
 }
 
 void measure (const Row& row, const Options& options)
@@ -367,6 +392,7 @@ void measure (const Row& row, const Options& options)
     auto bestParse = 1.0e30, bestRestore = 1.0e30;
     auto runs = 0;
     auto restored = false;
+    auto heapKept = 0.0;
     std::string failure;
     const auto rowStart = Clock::now();
 
@@ -381,6 +407,7 @@ void measure (const Row& row, const Options& options)
             const auto run = restore (block);
             bestRestore = std::min (bestRestore, run.seconds);
             restored = run.changedParameters;
+            heapKept = run.heapKept;
         }
         catch (const std::exception& e)
         {
@@ -400,8 +427,8 @@ void measure (const Row& row, const Options& options)
     }
 
     const auto ratio = bestRestore / bestParse;
-    std::printf ("%-46s %9zu %12.3f %10.3f %8.2f  %-6s  %s", row.name, text.size(), bestRestore * 1000.0, bestParse * 1000.0,
-                 ratio, ratio <= goalRatio ? "within" : "OVER", restored ? "restored" : "refused");
+    std::printf ("%-46s %9zu %12.3f %10.3f %8.2f  %-6s  %-8s %7.1f", row.name, text.size(), bestRestore * 1000.0, bestParse * 1000.0,
+                 ratio, ! row.judged ? "-" : (ratio <= goalRatio ? "within" : "OVER"), restored ? "restored" : "refused", heapKept / (double) text.size());
     if (runs < options.runs)
         std::printf ("  (%d of %d runs: over %.0f s)", runs, options.runs, options.budgetSeconds);
     std::printf ("\n");
@@ -453,8 +480,10 @@ int main (int argc, char** argv)
         std::printf ("Restoring state blocks: setStateInformation on a fresh processor against juce::parseXML of a well-formed state "
                      "of the same size, best of %d runs taken in turn, about %zu bytes of XML text a block\n",
                      options.runs, options.size);
-        std::printf ("goal: ratio at most %.0f for every shape\n\n", goalRatio);
-        std::printf ("%-46s %9s %12s %10s %8s  %-6s  %s\n", "shape", "bytes", "restore ms", "parse ms", "ratio", "goal", "block");
+        std::printf ("goal: ratio at most %.0f for every shape; kept/size: the heap the restored state holds, in bytes per byte "
+                     "of the block's text\n\n", goalRatio);
+        std::printf ("%-46s %9s %12s %10s %8s  %-6s  %-8s %7s\n", "shape", "bytes", "restore ms", "parse ms", "ratio", "goal", "block",
+                     "kept/size");
     }
 
     for (const auto& row : rows())

@@ -83,6 +83,17 @@ void makeValueReadable (juce::ValueTree element, const juce::RangedAudioParamete
     }
 }
 
+// The element JUCE appended for a parameter that the block had none for: one of the last eight
+// children, found from the end without passing every element the block had.
+juce::ValueTree appendedElementOf (const juce::ValueTree& state, const juce::String& paramID)
+{
+    for (auto i = state.getNumChildren(); --i >= 0;)
+        if (const auto child = state.getChild (i); child.getProperty (idProperty).toString() == paramID)
+            return child;
+
+    return {};
+}
+
 } // namespace
 
 std::string_view SavedState::textOf (const void* data, int sizeInBytes)
@@ -220,9 +231,7 @@ void SavedState::replaceParameterTree (juce::AudioProcessorValueTreeState& param
             entry.raw->compare_exchange_strong (expected, entry.rawBefore);
         }
 
-        auto element = entry.element.isValid()
-                           ? entry.element
-                           : parameters.state.getChildWithProperty (idProperty, entry.param->paramID);
+        auto element = entry.element.isValid() ? entry.element : appendedElementOf (parameters.state, entry.param->paramID);
         const auto raw = entry.raw->load();
         const auto current = element.getProperty (valueProperty);
 
