@@ -56,10 +56,7 @@ struct Options
 const std::string declaration = document ({}).toStdString();
 const std::string rootEnd = "</Quorvell>";
 
-std::string paramElement (const std::string& id, const std::string& value)
-{
-    return "<PARAM id=\"" + id + "\" value=\"" + value + "\"/>";
-}
+std::string paramElement (const std::string& id, const std::string& value) { return param (id, value).toStdString(); }
 
 // Values as saved states hold them: whole numbers, decimals of a few places, negative ones, the
 // long decimals that a float written as a double gives, and the odd one in scientific notation.
@@ -142,19 +139,7 @@ std::string hostile (size_t size, const std::string& start, const std::function<
     return text + end + rootEnd;
 }
 
-std::string repeated (const std::string& piece, int times)
-{
-    std::string text;
-    text.reserve (piece.size() * (size_t) times);
-    for (int i = 0; i < times; ++i)
-        text += piece;
-    return text;
-}
-
-std::string nesting (int levels)
-{
-    return declaration + "<Quorvell>" + paramElement ("drive", "7") + repeated ("<a>", levels) + repeated ("</a>", levels) + rootEnd;
-}
+std::string nesting (int levels) { return nested (levels).toStdString(); }
 
 int levelsFitting (size_t size)
 {
@@ -182,6 +167,15 @@ std::string ordinaryBase64 (std::mt19937& random)
     for (size_t i = 0; i < bytes.getSize(); ++i)
         bytes[i] = (char) random();
     return bytes.toBase64Encoding().toStdString();
+}
+
+// One "base64:" attribute on each of many elements: the text `first` on the first (none if empty),
+// ordinary encodings on the others.
+std::string binaryAttributes (size_t size, const std::string& first)
+{
+    std::mt19937 random (2);
+    const auto start = first.empty() ? std::string() : "<DATA base64:x=\"" + first + "\"/>";
+    return hostile (size, start, [&] (int) { return "<DATA base64:x=\"" + ordinaryBase64 (random) + "\"/>"; }, {});
 }
 
 const char* const overflowingExponents[] = { "1e9999999999",        "-1e9999999999",    "1e-9999999999",
@@ -245,29 +239,12 @@ std::vector<Row> rows()
         // reads a single character of the data: "1500000000." asks for 1.5 GB, "-1." for all of
         // the address space. One such attribute on each of many elements, so that the block is
         // taken (with many different names on one element it would be refused for them).
-        { "binary attributes",
-          [] (size_t size)
-          {
-              std::mt19937 random (2);
-              return hostile (size, {}, [&] (int) { return "<DATA base64:x=\"" + ordinaryBase64 (random) + "\"/>"; }, {});
-          } },
-        { "binary attribute asking for 1.5 GB",
-          [] (size_t size)
-          {
-              std::mt19937 random (2);
-              return hostile (size, "<DATA base64:x=\"1500000000.\"/>",
-                              [&] (int) { return "<DATA base64:x=\"" + ordinaryBase64 (random) + "\"/>"; }, {});
-          } },
+        { "binary attributes", [] (size_t size) { return binaryAttributes (size, {}); } },
+        { "binary attribute asking for 1.5 GB", [] (size_t size) { return binaryAttributes (size, "1500000000."); } },
         { "binary attributes each asking for 1.5 GB",
           [] (size_t size)
           { return hostile (size, {}, [] (int) { return std::string ("<DATA base64:x=\"1500000000.\"/>"); }, {}); } },
-        { "binary attribute of negative size",
-          [] (size_t size)
-          {
-              std::mt19937 random (2);
-              return hostile (size, "<DATA base64:x=\"-1.\"/>",
-                              [&] (int) { return "<DATA base64:x=\"" + ordinaryBase64 (random) + "\"/>"; }, {});
-          } },
+        { "binary attribute of negative size", [] (size_t size) { return binaryAttributes (size, "-1."); } },
 
         // Exponents beyond every floating-point type, and beyond int, in the values that are read
         // as numbers (and in elements that name no parameter, which are only kept).

@@ -1,31 +1,17 @@
-// The restore table once more, in the sanitizer build as well: whatever the block,
-// restoring it leaves every parameter finite and inside its range, and saving, restoring and saving
-// again gives the same bytes.
+// The restore table once more, in the sanitizer build as well: each row gives its values, every
+// parameter stays finite and inside its range, and saving, restoring and saving again gives the
+// same bytes.
 
 #include <gtest/gtest.h>
 
-#include "StateTestBlocks.h"
-#include "fuzz/StateInvariants.h"
+#include "support/RestoreCaseCheck.h"
 
 using namespace quorvell::test;
 
 TEST (SanitizedState, EveryRestoreCaseKeepsTheInvariants)
 {
     for (const auto& row : restoreCases())
-    {
-        SCOPED_TRACE (row.name);
-        QuorvellProcessor processor;
-        setValuesBeforeRestore (processor);
-
-        restoreState (processor, row.block);
-        EXPECT_EQ (checkParameterInvariants (processor), juce::String());
-
-        const auto saved = saveState (processor);
-        QuorvellProcessor second;
-        restoreState (second, saved);
-        EXPECT_EQ (checkParameterInvariants (second), juce::String());
-        EXPECT_EQ (saveState (second), saved);
-    }
+        expectRestoreCase (row);
 }
 
 TEST (SanitizedState, TruncatedBlocksOfEveryLength)
